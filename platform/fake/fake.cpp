@@ -71,6 +71,7 @@ struct State {
     int erasing = 0;
     std::map<ws::Handle, int> invalidated;
     std::optional<int> quit;
+    std::vector<std::size_t> allocations;
 };
 
 State& s() {
@@ -275,6 +276,7 @@ const std::vector<MessageBoxCall>& messageBoxes() { return s().boxes; }
 int invalidationsWithErase() { return s().erasing; }
 int invalidations(ws::Handle window) { return s().invalidated[window]; }
 std::optional<int> quitPosted() { return s().quit; }
+const std::vector<std::size_t>& allocations() { return s().allocations; }
 const Control* control(ws::Handle window) {
     auto it = s().controls.find(window);
     return it == s().controls.end() ? nullptr : &it->second;
@@ -293,7 +295,11 @@ using fake::s;
 bool Startup(int, char**) { return s().display; }
 void Shutdown() {}
 void ExitProcess(int code) { throw fake::ProcessExit{code}; }
-void* HeapAlloc(std::size_t size) { return s().failAlloc ? nullptr : std::malloc(size ? size : 1); }
+void* HeapAlloc(std::size_t size) {
+    if (s().failAlloc) return nullptr;
+    s().allocations.push_back(size);
+    return std::malloc(size ? size : 1);
+}
 void HeapFree(void* block) { std::free(block); }
 
 Handle CreateTopLevelWindow(const TopLevelSpec& spec) {
@@ -436,7 +442,8 @@ int RegisterHotKey(Handle window, int id, unsigned modifiers, unsigned virtualKe
     for (const fake::Hotkey& k : s().hotkeys)
         taken = taken || (k.modifiers == modifiers && k.virtualKey == virtualKey);
     bool accepted = !taken && fake::alive(window);
-    s().hotkeyLog.push_back({window, id, modifiers, virtualKey, accepted});
+    bool hostVisible = fake::alive(window) && s().controls[window].visible;
+    s().hotkeyLog.push_back({window, id, modifiers, virtualKey, accepted, hostVisible});
     if (accepted) s().hotkeys.push_back({window, id, modifiers, virtualKey});
     return accepted ? 1 : 0;
 }

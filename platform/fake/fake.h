@@ -45,6 +45,7 @@ struct HotkeyCall {
     int id;
     unsigned modifiers, virtualKey;
     bool accepted;
+    bool hostVisible;  // the host window was shown when it registered
 };
 
 struct MessageBoxCall {
@@ -106,6 +107,8 @@ const std::vector<MessageBoxCall>& messageBoxes();
 int invalidationsWithErase();
 int invalidations(ws::Handle window);
 std::optional<int> quitPosted();
+// The size of every block taken from the heap, in order.
+const std::vector<std::size_t>& allocations();
 const Control* control(ws::Handle window);
 ws::Handle focus();
 bool timerRunning(ws::Handle window, std::uintptr_t id);

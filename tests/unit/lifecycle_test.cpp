@@ -1,0 +1,77 @@
+// Start-up, the ways out, and fatal errors.
+#include "platform/runtime/runtime_state.h"
+#include "program.h"
+
+namespace {
+
+TEST(Lifecycle, ExitIsDeferredUntilTheHandlerHasReturned) {
+    loadProgram();
+    fake::at(50, [] {
+        startClicking();
+        fake::clickButton(unit("按钮5"));
+        EXPECT_TRUE(ws::IsWindow(mainWindow()));
+        EXPECT_FALSE(fake::quitPosted().has_value());
+    });
+    EXPECT_EQ(runUntil(5000), 0);
+    EXPECT_FALSE(ws::IsWindow(mainWindow()));
+    EXPECT_EQ(fake::now(), 50) << "the loop ended on the destruction, not on a timer";
+    EXPECT_TRUE(fake::inputEvents().empty()) << "no click tick after the window went";
+    EXPECT_EQ(rt::endProgram(), 0);
+}
+
+TEST(Lifecycle, ProgramEntryReturnsZeroAfterACloseRequest) {
+    ws::Startup(0, nullptr);
+    fake::at(250, [] { fake::requestClose(mainWindow()); });
+    fake::endAt(10000);
+    EXPECT_EQ(programEntry(), 0);
+    EXPECT_EQ(fake::quitPosted(), 0);
+    EXPECT_EQ(fake::now(), 250);
+    EXPECT_EQ(rt::endProgram(), 0);
+    // Two position ticks ran before the close; none after.
+    EXPECT_EQ(fake::cursorReadings(), 4);
+}
+
+TEST(Lifecycle, TheLoopReturnsAtOnceWhenNoWindowExists) {
+    ws::Startup(0, nullptr);
+    rt::initRuntime();
+    fake::at(10, [] { ADD_FAILURE() << "the loop ran"; });
+    rt::runMessageLoop();
+    EXPECT_EQ(fake::now(), 0);
+}
+
+TEST(Lifecycle, ImmediateDestructionHappensWithinTheCall) {
+    loadProgram();
+    rt::destroyUnit(kMainWindow, nullptr, 1);
+    EXPECT_FALSE(ws::IsWindow(mainWindow()));
+    EXPECT_EQ(fake::quitPosted(), 0);
+    EXPECT_FALSE(fake::timerRunning(unit("鼠标位置时钟"), 1000));
+}
+
+TEST(Lifecycle, AFatalErrorShowsOneBoxStopsAllHandlersAndExitsWithMinusOne) {
+    loadProgram();
+    fake::failAllocations(true);
+    fake::pumpWhileMessageBoxOpen(1000);
+    try {
+        rt::allocMemory(24);
+        FAIL() << "a failed allocation returned";
+    } catch (const fake::ProcessExit& exit) {
+        EXPECT_EQ(exit.code, -1);
+    }
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    const fake::MessageBoxCall& box = fake::messageBoxes()[0];
+    EXPECT_EQ(box.text, "运行时出错!\r\n\r\n错误信息：分配 24 字节内存失败!\r\n");
+    EXPECT_EQ(box.caption, "错误");
+    EXPECT_EQ(box.type, ws::MB_ICONSTOP | ws::MB_OK);
+    // The box stayed open for a virtual second: ten position ticks came due and
+    // no handler ran for them.
+    EXPECT_EQ(fake::cursorReadings(), 0);
+}
+
+TEST(Lifecycle, ANegativeAllocationIsAFatalErrorWithItsSize) {
+    ws::Startup(0, nullptr);
+    EXPECT_THROW(rt::allocMemory(-5), fake::ProcessExit);
+    ASSERT_EQ(fake::messageBoxes().size(), 1u);
+    EXPECT_EQ(fake::messageBoxes()[0].text, "运行时出错!\r\n\r\n错误信息：分配 -5 字节内存失败!\r\n");
+}
+
+}  // namespace
