@@ -1,0 +1,58 @@
+#include "platform/x11/combo_box.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QStyledItemDelegate>
+
+namespace ws::x11 {
+
+class ItemHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    int itemHeight = 0;  // 0: the font's line height
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        hint.setHeight(itemHeight > 0 ? itemHeight : option.fontMetrics.height());
+        return hint;
+    }
+};
+
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent), delegate_(new ItemHeightDelegate(this)) {
+    setEditable(false);
+    setInsertPolicy(QComboBox::InsertAtBottom);
+    setItemDelegate(delegate_);
+}
+
+LResult ComboBox::answer(unsigned message, WParam wParam, LParam lParam) {
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    switch (message) {
+        case CB_GETCURSEL:
+            return currentIndex();
+        case CB_SETCURSEL:
+            if (index < 0 || index >= count()) {
+                setCurrentIndex(-1);
+                return -1;  // CB_ERR, also when the selection is cleared
+            }
+            setCurrentIndex(index);
+            return index;
+        case CB_GETITEMHEIGHT:
+            if (index == -1) return height();
+            return delegate_->itemHeight > 0 ? delegate_->itemHeight
+                                              : QFontMetrics(font()).height();
+        case CB_SETITEMHEIGHT:
+            if (lParam <= 0 || lParam > 255) return -1;
+            if (index == -1) {
+                setFixedHeight(static_cast<int>(lParam));
+            } else {
+                delegate_->itemHeight = static_cast<int>(lParam);
+                if (view() != nullptr) view()->doItemsLayout();
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace ws::x11

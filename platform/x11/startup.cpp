@@ -1,0 +1,123 @@
+#include <QApplication>
+#include <QFont>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStyleFactory>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/x11/application.h"
+#include "platform/x11/frame_extents.h"
+#include "platform/x11/hotkeys.h"
+#include "platform/x11/message_loop.h"
+#include "platform/x11/text.h"
+#include "platform/x11/timers.h"
+
+namespace ws::x11 {
+namespace {
+
+// Drop-down lists open below their box, as the controls they stand for do.
+class ClickerStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+int applicationArgc = 0;
+QApplication* application = nullptr;
+
+}  // namespace
+
+bool applicationRunning() { return application != nullptr; }
+
+}  // namespace ws::x11
+
+namespace ws {
+
+bool Startup(int argc, char** argv) {
+    using namespace x11;
+    if (application != nullptr) return true;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The window definition is in pixels.
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // QApplication aborts without a display; creating a window then fails instead.
+    if (!displayReachable()) return false;
+
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
+                               {QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC")});
+    // Only windows forced native get an X window; their siblings stay alien.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    applicationArgc = argc;
+    application = new QApplication(applicationArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new ClickerStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    QApplication::setFont(defaultGuiFont());
+    installMessageDispatch();
+    installHotkeyFilter();
+    watchFrameExtents();
+    return true;
+}
+
+void Shutdown() {
+    using namespace x11;
+    if (application == nullptr) return;
+    killAllTimers();
+    releaseAllHotkeys();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    flushDisplay();
+    delete application;
+    application = nullptr;
+}
+
+void ExitProcess(int code) {
+    std::fflush(nullptr);
+    if (x11::applicationRunning()) x11::flushDisplay();
+    // No destructors: the process may be deep inside Qt's event handling.
+    _exit(code);
+}
+
+void* HeapAlloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+
+void HeapFree(void* block) { std::free(block); }
+
+void GetScreenSize(int* width, int* height) {
+    QSize size(0, 0);
+    if (x11::applicationRunning() && QGuiApplication::primaryScreen() != nullptr) {
+        size = QGuiApplication::primaryScreen()->geometry().size();
+    }
+    if (width != nullptr) *width = size.width();
+    if (height != nullptr) *height = size.height();
+}
+
+int wsprintfA(char* out, const char* format, std::int32_t value) {
+    if (out == nullptr || format == nullptr) return 0;
+    // One %d, %% for a percent sign; everything else is copied.
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", static_cast<int>(value));
+    int length = 0;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 'd') {
+            std::memcpy(out + length, number, std::strlen(number));
+            length += static_cast<int>(std::strlen(number));
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            out[length++] = '%';
+            ++p;
+        } else {
+            out[length++] = *p;
+        }
+    }
+    out[length] = '\0';
+    return length;
+}
+
+}  // namespace ws

@@ -1,0 +1,124 @@
+// Window timers: one periodic timerfd per (window, id), watched by the event
+// loop. The kernel counts the expirations missed while a tick was pending or
+// being handled; they become one WM_TIMER, and the phase stays that of the
+// first SetTimer.
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include "platform/common/window_procs.h"
+#include "platform/platform.h"
+#include "platform/x11/application.h"
+#include "platform/x11/timers.h"
+#include "platform/x11/window_registry.h"
+
+namespace ws::x11 {
+namespace {
+
+using TimerKey = std::pair<Handle, std::uintptr_t>;
+
+struct Timer {
+    int fd = -1;
+    std::uint64_t generation = 0;
+    QSocketNotifier* notifier = nullptr;
+};
+
+std::map<TimerKey, Timer>& timers() {
+    static std::map<TimerKey, Timer> all;
+    return all;
+}
+
+std::uint64_t nextGeneration = 1;
+
+bool arm(int fd, unsigned milliseconds) {
+    // 0 would disarm the timer; the shortest period is one millisecond.
+    const unsigned period = milliseconds == 0 ? 1 : milliseconds;
+    itimerspec spec{};
+    spec.it_interval.tv_sec = period / 1000;
+    spec.it_interval.tv_nsec = static_cast<long>(period % 1000) * 1000000L;
+    spec.it_value = spec.it_interval;
+    return timerfd_settime(fd, 0, &spec, nullptr) == 0;
+}
+
+void release(Timer& timer) {
+    timer.notifier->setEnabled(false);
+    timer.notifier->deleteLater();
+    ::close(timer.fd);
+}
+
+Timer* findTimer(const TimerKey& key, std::uint64_t generation) {
+    auto it = timers().find(key);
+    return it != timers().end() && it->second.generation == generation ? &it->second : nullptr;
+}
+
+void onTimerReadable(TimerKey key, std::uint64_t generation) {
+    Timer* timer = findTimer(key, generation);
+    if (timer == nullptr) return;
+    std::uint64_t expirations = 0;
+    if (::read(timer->fd, &expirations, sizeof expirations) != sizeof expirations) return;
+    // No second tick while this one is handled (a modal loop inside the handler
+    // would otherwise re-enter it); the kernel keeps counting meanwhile.
+    timer->notifier->setEnabled(false);
+    procs::send(key.first, WM_TIMER, key.second, 0);
+    if (Timer* still = findTimer(key, generation)) still->notifier->setEnabled(true);
+}
+
+}  // namespace
+
+void killTimersOf(Handle window) {
+    auto& all = timers();
+    for (auto it = all.lower_bound({window, 0}); it != all.end() && it->first.first == window;) {
+        release(it->second);
+        it = all.erase(it);
+    }
+}
+
+void killAllTimers() {
+    for (auto& [key, timer] : timers()) release(timer);
+    timers().clear();
+}
+
+}  // namespace ws::x11
+
+namespace ws {
+
+std::uintptr_t SetTimer(Handle window, std::uintptr_t id, unsigned milliseconds, void* callback) {
+    using namespace x11;
+    // Timer procedures are not supported: ticks come as WM_TIMER only.
+    if (callback != nullptr || !applicationRunning()) return 0;
+    WindowEntry* entry = findWindow(window);
+    if (entry == nullptr || entry->destroying) return 0;
+    const TimerKey key{window, id};
+    auto existing = timers().find(key);
+    if (existing != timers().end()) return arm(existing->second.fd, milliseconds) ? id : 0;
+
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0) return 0;
+    if (!arm(fd, milliseconds)) {
+        ::close(fd);
+        return 0;
+    }
+    Timer& timer = timers()[key];
+    timer.fd = fd;
+    timer.generation = nextGeneration++;
+    timer.notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    const std::uint64_t generation = timer.generation;
+    QObject::connect(timer.notifier, &QSocketNotifier::activated, timer.notifier,
+                     [key, generation] { onTimerReadable(key, generation); });
+    return id;
+}
+
+bool KillTimer(Handle window, std::uintptr_t id) {
+    using namespace x11;
+    auto it = timers().find({window, id});
+    if (it == timers().end()) return false;
+    release(it->second);
+    timers().erase(it);
+    return true;
+}
+
+}  // namespace ws

@@ -1,0 +1,32 @@
+// The program's top-level window: fixed outer size with the frame counted,
+// close requests and activation changes turned into window messages.
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <QWidget>
+
+namespace ws::x11 {
+
+class TopLevelWindow : public QWidget {
+public:
+    TopLevelWindow(const QString& title, const QRect& outer);
+
+    // Sizes the client area so that client plus frame is the outer size.
+    void fitToFrame(const QMargins& frame);
+    // Before the first show, under a window manager: learn the frame first,
+    // so that the window is mapped at its final size.
+    void prepareFirstShow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QRect outer_;
+    bool shownBefore_ = false;
+};
+
+TopLevelWindow* topLevelWithNativeId(WId window);
+
+}  // namespace ws::x11

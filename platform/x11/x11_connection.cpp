@@ -1,0 +1,53 @@
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include "platform/x11/application.h"
+#include "platform/x11/x11_connection.h"
+
+namespace ws::x11 {
+namespace {
+
+QNativeInterface::QX11Application* nativeApplication() {
+    if (!applicationRunning() || qApp == nullptr) return nullptr;
+    return qApp->nativeInterface<QNativeInterface::QX11Application>();
+}
+
+}  // namespace
+
+Display* xDisplay() {
+    auto* native = nativeApplication();
+    return native == nullptr ? nullptr : native->display();
+}
+
+xcb_connection_t* xConnection() {
+    auto* native = nativeApplication();
+    return native == nullptr ? nullptr : native->connection();
+}
+
+xcb_window_t xRootWindow() {
+    xcb_connection_t* connection = xConnection();
+    if (connection == nullptr) return 0;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    Display* display = xDisplay();
+    int screen = display != nullptr ? DefaultScreen(display) : 0;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (; it.rem > 0 && screen > 0; --screen) xcb_screen_next(&it);
+    return it.rem > 0 ? it.data->root : 0;
+}
+
+bool displayReachable() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+void flushDisplay() {
+    if (Display* display = xDisplay()) {
+        XFlush(display);
+    } else if (xcb_connection_t* connection = xConnection()) {
+        xcb_flush(connection);
+    }
+}
+
+}  // namespace ws::x11
