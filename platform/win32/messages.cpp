@@ -1,0 +1,66 @@
+// Window procedures, messages and the message loop. Procedures are replaced
+// and called with the W functions so that every window stays Unicode.
+#include "platform/win32/win32.h"
+
+namespace ws {
+
+namespace {
+HWND hwnd(Handle h) {
+    return reinterpret_cast<HWND>(h);
+}
+
+unsigned heldModifiers() {
+    unsigned held = 0;
+    if (::GetKeyState(VK_CONTROL) < 0) held |= MOD_CONTROL;
+    if (::GetKeyState(VK_SHIFT) < 0) held |= MOD_SHIFT;
+    if (::GetKeyState(VK_MENU) < 0) held |= MOD_ALT;
+    return held;
+}
+}  // namespace
+
+// The index is GWLP_WNDPROC's value on 64-bit Windows; a WindowProc has the
+// calling shape of a WNDPROC there, so procedures pass straight through.
+WindowLong SetWindowLongA(Handle window, int index, WindowLong value) {
+    return ::SetWindowLongPtrW(hwnd(window), index, value);
+}
+
+WindowLong GetWindowLongA(Handle window, int index) {
+    return ::GetWindowLongPtrW(hwnd(window), index);
+}
+
+LResult CallWindowProcA(WindowProc proc, Handle window, unsigned message, WParam wParam,
+                        LParam lParam) {
+    // Through the integer that SetWindowLongA returned it as.
+    auto native = reinterpret_cast<WNDPROC>(reinterpret_cast<LONG_PTR>(proc));
+    return ::CallWindowProcW(native, hwnd(window), message, wParam, lParam);
+}
+
+LResult SendMessageA(Handle window, unsigned message, WParam wParam, LParam lParam) {
+    return ::SendMessageW(hwnd(window), message, wParam, lParam);
+}
+
+bool PostMessageA(Handle window, unsigned message, WParam wParam, LParam lParam) {
+    return ::PostMessageW(hwnd(window), message, wParam, lParam) != FALSE;
+}
+
+void PostQuitMessage(int exitCode) {
+    ::PostQuitMessage(exitCode);
+}
+
+int RunMessageLoop(KeyFilter keyFilter) {
+    MSG message;
+    for (;;) {
+        BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(message.wParam);
+        if (got == -1) return -1;
+        bool keyPress = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+        if (keyPress && message.hwnd != nullptr && keyFilter != nullptr &&
+            keyFilter(reinterpret_cast<Handle>(message.hwnd), static_cast<unsigned>(message.wParam),
+                      heldModifiers()))
+            continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+}  // namespace ws

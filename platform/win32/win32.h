@@ -1,0 +1,57 @@
+// What the Win32 window system's files share: the Windows headers, the
+// conversion of the program's code page 936 texts, fonts, and the look of
+// the controls it draws itself.
+#pragma once
+
+// platform.h names its constants like the Win32 macros, so it must be read
+// before <windows.h> turns those names into numbers; below this point the
+// Win32 macros are used, never the ws:: constants.
+#include "platform/platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+namespace ws::win32 {
+
+// Code page 936 bytes to UTF-16, whatever the system's ANSI code page is.
+std::wstring widen(const char* text);
+
+// The font of a control: the face at the character height, or the default GUI
+// font when the face is not given or cannot be made. Fonts live until
+// releaseFonts().
+HFONT fontFor(const Font& font);
+void releaseFonts();
+
+COLORREF colourOf(Colour colour);
+
+// Labels and group boxes are windows of our own classes, painted by us.
+enum class DrawnKind { Label, GroupBox };
+struct Look {
+    DrawnKind kind;
+    LabelStyle style;
+    HFONT font;
+};
+
+extern const wchar_t kMainClass[];
+extern const wchar_t kLabelClass[];
+extern const wchar_t kGroupBoxClass[];
+
+bool registerClasses();
+// The program's icon at the large (32 x 32) or small size; null without resources.
+HICON programIcon(bool small);
+// The look of a window of our own classes, null for any other window.
+Look* lookOf(HWND window);
+// A window of our classes adopts the look passed with its creation at
+// WM_NCCREATE and frees it at WM_NCDESTROY; a creation that failed before
+// that leaves the look to be freed here.
+void disownLook(Look* look);
+LRESULT CALLBACK drawnControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace ws::win32
