@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/x11/application.h"
-#include "platform/x11/frame_extents.h"
+#include "platform/x11/window_manager.h"
 #include "platform/x11/hotkeys.h"
 #include "platform/x11/message_loop.h"
 #include "platform/x11/text.h"

@@ -25,6 +25,7 @@ struct Timer {
     int fd = -1;
     std::uint64_t generation = 0;
     QSocketNotifier* notifier = nullptr;
+    bool handling = false;
 };
 
 std::map<TimerKey, Timer>& timers() {
@@ -58,13 +59,20 @@ Timer* findTimer(const TimerKey& key, std::uint64_t generation) {
 void onTimerReadable(TimerKey key, std::uint64_t generation) {
     Timer* timer = findTimer(key, generation);
     if (timer == nullptr) return;
+    if (timer->handling) {
+        // Re-entered from a modal loop inside the handler: no second tick
+        // until this one returns; the kernel keeps counting meanwhile.
+        timer->notifier->setEnabled(false);
+        return;
+    }
     std::uint64_t expirations = 0;
     if (::read(timer->fd, &expirations, sizeof expirations) != sizeof expirations) return;
-    // No second tick while this one is handled (a modal loop inside the handler
-    // would otherwise re-enter it); the kernel keeps counting meanwhile.
-    timer->notifier->setEnabled(false);
+    timer->handling = true;
     procs::send(key.first, WM_TIMER, key.second, 0);
-    if (Timer* still = findTimer(key, generation)) still->notifier->setEnabled(true);
+    if (Timer* still = findTimer(key, generation)) {
+        still->handling = false;
+        still->notifier->setEnabled(true);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QPixmap>
 
 #include "platform/common/window_procs.h"
-#include "platform/x11/frame_extents.h"
+#include "platform/x11/window_manager.h"
 #include "platform/x11/application.h"
 #include "platform/x11/text.h"
 #include "platform/x11/window_icon.h"
@@ -39,7 +39,10 @@ TopLevelWindow::TopLevelWindow(const QString& title, const QRect& outer)
 void TopLevelWindow::fitToFrame(const QMargins& frame) {
     const QSize client(outer_.width() - frame.left() - frame.right(),
                        outer_.height() - frame.top() - frame.bottom());
-    if (client.isValid() && client != size()) setFixedSize(client);
+    if (!client.isValid()) return;
+    setFixedSize(client);
+    // The client's own position: with the frame known, Qt asks for static gravity.
+    setGeometry(QRect(outer_.topLeft() + QPoint(frame.left(), frame.top()), client));
 }
 
 void TopLevelWindow::prepareFirstShow() {

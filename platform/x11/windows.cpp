@@ -28,8 +28,11 @@ bool DestroyWindow(Handle window) {
         killTimersOf(handle);
         releaseHotkeysOf(handle);
     }
-    // Children first, so that no parent's removal leaves a child entry behind.
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) forgetWindow(*it);
+    // The last message of each window, children before their parent.
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        procs::send(*it, WM_NCDESTROY, 0, 0);
+        forgetWindow(*it);
+    }
     if (widget) {
         // Often called from inside the widget's own event handling.
         widget->hide();

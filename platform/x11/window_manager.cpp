@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/x11/frame_extents.h"
+#include "platform/x11/window_manager.h"
 #include "platform/x11/x11_connection.h"
 
 namespace ws::x11 {

@@ -1,4 +1,4 @@
-// What the window manager adds around a top-level window (_NET_FRAME_EXTENTS),
+// The window manager's frame around a top-level window (_NET_FRAME_EXTENTS),
 // so that the outer size can be made exact. Without a window manager there
 // is no frame.
 #pragma once
