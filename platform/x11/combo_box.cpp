@@ -2,12 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 
 namespace ws::x11 {
 
 class ItemHeightDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     int itemHeight = 0;  // 0: the font's line height
@@ -25,6 +26,15 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent), delegate_(new ItemHeigh
     setItemDelegate(delegate_);
 }
 
+void ComboBox::keyPressEvent(QKeyEvent* event) {
+    // A drop-down list opens with F4 or Alt+Up/Down, not with Space.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
 LResult ComboBox::answer(unsigned message, WParam wParam, LParam lParam) {
     const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
     switch (message) {
@@ -40,7 +50,7 @@ LResult ComboBox::answer(unsigned message, WParam wParam, LParam lParam) {
         case CB_GETITEMHEIGHT:
             if (index == -1) return height();
             return delegate_->itemHeight > 0 ? delegate_->itemHeight
-                                              : QFontMetrics(font()).height();
+                                             : QFontMetrics(font()).height();
         case CB_SETITEMHEIGHT:
             if (lParam <= 0 || lParam > 255) return -1;
             if (index == -1) {

@@ -10,13 +10,16 @@ namespace ws::x11 {
 class ItemHeightDelegate;
 
 class ComboBox : public QComboBox {
-public:
+  public:
     explicit ComboBox(QWidget* parent);
 
     // CB_GETCURSEL, CB_SETCURSEL, CB_GETITEMHEIGHT, CB_SETITEMHEIGHT; 0 for the rest.
     LResult answer(unsigned message, WParam wParam, LParam lParam);
 
-private:
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
     ItemHeightDelegate* delegate_;
 };
 

@@ -50,11 +50,16 @@ QWidget* createWidget(QWidget* parent, const ControlSpec& spec) {
 
 WindowKind windowKindOf(ControlKind kind) {
     switch (kind) {
-        case ControlKind::GroupBox: return WindowKind::GroupBox;
-        case ControlKind::Label: return WindowKind::Label;
-        case ControlKind::Button: return WindowKind::Button;
-        case ControlKind::ComboBox: return WindowKind::ComboBox;
-        case ControlKind::Hidden: return WindowKind::Hidden;
+        case ControlKind::GroupBox:
+            return WindowKind::GroupBox;
+        case ControlKind::Label:
+            return WindowKind::Label;
+        case ControlKind::Button:
+            return WindowKind::Button;
+        case ControlKind::ComboBox:
+            return WindowKind::ComboBox;
+        case ControlKind::Hidden:
+            return WindowKind::Hidden;
     }
     return WindowKind::Hidden;
 }
@@ -72,8 +77,8 @@ Handle CreateControl(const ControlSpec& spec) {
     if (widget == nullptr) return 0;
     widget->hide();
     widget->setFont(makeFont(spec.font));
-    const int height = spec.kind == ControlKind::ComboBox ? std::min(spec.height, kComboBoxHeight)
-                                                           : spec.height;
+    const int height =
+        spec.kind == ControlKind::ComboBox ? std::min(spec.height, kComboBoxHeight) : spec.height;
     widget->setGeometry(spec.left, spec.top, spec.width, height);
     // Labels are real X windows, as the window that receives the hotkey
     // service's messages must be for the whole run.

@@ -10,15 +10,15 @@
 namespace ws::x11 {
 
 class GroupBox : public QWidget {
-public:
+  public:
     GroupBox(QWidget* parent, const QString& caption, Colour captionColour, Colour back);
 
     void setCaption(const QString& caption);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString caption_;
     Colour captionColour_;
     Colour back_;

@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -39,31 +40,20 @@ KeySym keysymOf(unsigned virtualKey) {
     if (virtualKey >= '0' && virtualKey <= '9') return XK_0 + (virtualKey - '0');
     if (virtualKey >= 0x70 && virtualKey <= 0x87) return XK_F1 + (virtualKey - 0x70);
     if (virtualKey >= 0x60 && virtualKey <= 0x69) return XK_KP_0 + (virtualKey - 0x60);
-    switch (virtualKey) {
-        case 0x08: return XK_BackSpace;
-        case VK_TAB: return XK_Tab;
-        case VK_RETURN: return XK_Return;
-        case 0x13: return XK_Pause;
-        case VK_ESCAPE: return XK_Escape;
-        case VK_SPACE: return XK_space;
-        case 0x21: return XK_Prior;
-        case 0x22: return XK_Next;
-        case 0x23: return XK_End;
-        case 0x24: return XK_Home;
-        case 0x25: return XK_Left;
-        case 0x26: return XK_Up;
-        case 0x27: return XK_Right;
-        case 0x28: return XK_Down;
-        case 0x2C: return XK_Print;
-        case 0x2D: return XK_Insert;
-        case 0x2E: return XK_Delete;
-        case 0x6A: return XK_KP_Multiply;
-        case 0x6B: return XK_KP_Add;
-        case 0x6D: return XK_KP_Subtract;
-        case 0x6E: return XK_KP_Decimal;
-        case 0x6F: return XK_KP_Divide;
-        default: return NoSymbol;
+    static const std::pair<unsigned, KeySym> table[] = {
+        {0x08, XK_BackSpace}, {VK_TAB, XK_Tab},       {VK_RETURN, XK_Return},
+        {0x13, XK_Pause},     {VK_ESCAPE, XK_Escape}, {VK_SPACE, XK_space},
+        {0x21, XK_Prior},     {0x22, XK_Next},        {0x23, XK_End},
+        {0x24, XK_Home},      {0x25, XK_Left},        {0x26, XK_Up},
+        {0x27, XK_Right},     {0x28, XK_Down},        {0x2C, XK_Print},
+        {0x2D, XK_Insert},    {0x2E, XK_Delete},      {0x6A, XK_KP_Multiply},
+        {0x6B, XK_KP_Add},    {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal},
+        {0x6F, XK_KP_Divide},
+    };
+    for (const auto& [key, keysym] : table) {
+        if (key == virtualKey) return keysym;
     }
+    return NoSymbol;
 }
 
 std::uint16_t xModifiersOf(unsigned modifiers) {
@@ -159,7 +149,7 @@ Grab* grabOfPress(xcb_keycode_t keycode, std::uint16_t state) {
 }
 
 class HotkeyFilter : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t" || grabs().empty()) return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
@@ -181,8 +171,8 @@ public:
         if (grab == nullptr) return false;
         if (grab->down) return true;  // auto-repeat
         grab->down = true;
-        const LParam lParam = static_cast<LParam>((grab->modifiers & 0xFFFF) |
-                                                  ((grab->virtualKey & 0xFFFF) << 16));
+        const LParam lParam =
+            static_cast<LParam>((grab->modifiers & 0xFFFF) | ((grab->virtualKey & 0xFFFF) << 16));
         // Delivered from the loop, like the other posted messages.
         PostMessageA(grab->window, WM_HOTKEY, static_cast<WParam>(grab->id), lParam);
         return true;
@@ -237,7 +227,12 @@ int RegisterHotKey(Handle window, int id, unsigned modifiers, unsigned virtualKe
     const KeyCode keycode = XKeysymToKeycode(display, keysym);
     if (keycode == 0) return 0;
 
-    Grab grab{window, id, modifiers, virtualKey, keycode, xModifiersOf(modifiers),
+    Grab grab{window,
+              id,
+              modifiers,
+              virtualKey,
+              keycode,
+              xModifiersOf(modifiers),
               lockCombinations(display)};
     if (!grabAll(grab)) return 0;
     grabs().push_back(grab);

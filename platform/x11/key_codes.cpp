@@ -1,6 +1,6 @@
 #include "platform/x11/key_codes.h"
 
-#include <QKeyEvent>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -12,37 +12,22 @@ unsigned virtualKeyOf(int qtKey) {
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
         return 0x70u + static_cast<unsigned>(qtKey - Qt::Key_F1);
     }
-    switch (qtKey) {
-        case Qt::Key_Backspace: return 0x08;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: return VK_TAB;
-        case Qt::Key_Clear: return 0x0C;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return VK_RETURN;
-        case Qt::Key_Shift: return 0x10;
-        case Qt::Key_Control: return 0x11;
-        case Qt::Key_Alt: return 0x12;
-        case Qt::Key_Pause: return 0x13;
-        case Qt::Key_CapsLock: return 0x14;
-        case Qt::Key_Escape: return VK_ESCAPE;
-        case Qt::Key_Space: return VK_SPACE;
-        case Qt::Key_PageUp: return 0x21;
-        case Qt::Key_PageDown: return 0x22;
-        case Qt::Key_End: return 0x23;
-        case Qt::Key_Home: return 0x24;
-        case Qt::Key_Left: return 0x25;
-        case Qt::Key_Up: return 0x26;
-        case Qt::Key_Right: return 0x27;
-        case Qt::Key_Down: return 0x28;
-        case Qt::Key_Print: return 0x2C;
-        case Qt::Key_Insert: return 0x2D;
-        case Qt::Key_Delete: return 0x2E;
-        case Qt::Key_Meta: return 0x5B;
-        case Qt::Key_Menu: return 0x5D;
-        case Qt::Key_NumLock: return 0x90;
-        case Qt::Key_ScrollLock: return 0x91;
-        default: return 0;
+    static const std::pair<int, unsigned> table[] = {
+        {Qt::Key_Backspace, 0x08},  {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+        {Qt::Key_Clear, 0x0C},      {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
+        {Qt::Key_Shift, 0x10},      {Qt::Key_Control, 0x11},     {Qt::Key_Alt, 0x12},
+        {Qt::Key_Pause, 0x13},      {Qt::Key_CapsLock, 0x14},    {Qt::Key_Escape, VK_ESCAPE},
+        {Qt::Key_Space, VK_SPACE},  {Qt::Key_PageUp, 0x21},      {Qt::Key_PageDown, 0x22},
+        {Qt::Key_End, 0x23},        {Qt::Key_Home, 0x24},        {Qt::Key_Left, 0x25},
+        {Qt::Key_Up, 0x26},         {Qt::Key_Right, 0x27},       {Qt::Key_Down, 0x28},
+        {Qt::Key_Print, 0x2C},      {Qt::Key_Insert, 0x2D},      {Qt::Key_Delete, 0x2E},
+        {Qt::Key_Meta, 0x5B},       {Qt::Key_Menu, 0x5D},        {Qt::Key_NumLock, 0x90},
+        {Qt::Key_ScrollLock, 0x91},
+    };
+    for (const auto& [key, virtualKey] : table) {
+        if (key == qtKey) return virtualKey;
     }
+    return 0;
 }
 
 unsigned modifiersOf(Qt::KeyboardModifiers modifiers) {

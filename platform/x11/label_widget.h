@@ -9,7 +9,7 @@
 namespace ws::x11 {
 
 class LabelWidget : public QWidget {
-public:
+  public:
     LabelWidget(QWidget* parent, const QString& caption, const LabelStyle& style);
 
     void setCaption(const QString& caption);
@@ -17,10 +17,10 @@ public:
     void setStyle(const LabelStyle& style);
     const LabelStyle& style() const { return style_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString caption_;
     LabelStyle style_;
 };

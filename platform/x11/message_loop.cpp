@@ -23,7 +23,10 @@ const QEvent::Type kQuitMessage = static_cast<QEvent::Type>(QEvent::registerEven
 
 struct PostedMessage : QEvent {
     PostedMessage(Handle window, unsigned message, WParam wParam, LParam lParam)
-        : QEvent(kPostedMessage), window(window), message(message), wParam(wParam),
+        : QEvent(kPostedMessage),
+          window(window),
+          message(message),
+          wParam(wParam),
           lParam(lParam) {}
     Handle window;
     unsigned message;
@@ -41,7 +44,7 @@ QPointer<QEventLoop> runningLoop;
 std::optional<int> quitTaken;  // a quit taken while no loop of ours ran
 
 class Dispatcher : public QObject {
-public:
+  public:
     bool event(QEvent* event) override {
         if (event->type() == kPostedMessage) {
             auto* posted = static_cast<PostedMessage*>(event);
@@ -66,7 +69,7 @@ Dispatcher* dispatcher = nullptr;
 // Keys reach the filter once, at the widget Qt gives them to first: the focus
 // widget, or the active window when nothing has the focus.
 class KeyInterceptor : public QObject {
-public:
+  public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !receiver->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(receiver);

@@ -1,3 +1,5 @@
 #include "platform/x11/window_icon.h"
 
-rt::Bytes clickerWindowIconPng() { return {nullptr, 0}; }
+rt::Bytes clickerWindowIconPng() {
+    return {nullptr, 0};
+}

@@ -30,7 +30,8 @@ void movePointer(Display* display, int x, int y) {
 }
 
 void pressButton(Display* display, unsigned button, bool press) {
-    if (haveXTest(display)) XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
+    if (haveXTest(display))
+        XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
 }
 
 }  // namespace
@@ -44,8 +45,8 @@ int GetCursorPos(Point* point) {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned buttons = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY,
-                       &windowX, &windowY, &buttons)) {
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
+                       &windowY, &buttons)) {
         return 0;  // the pointer is on another screen
     }
     point->x = rootX;
@@ -68,7 +69,8 @@ void mouse_event(unsigned flags, unsigned dx, unsigned dy, unsigned, std::uintpt
         if (flags & MOUSEEVENTF_ABSOLUTE) {
             // Normalised 0..65535 over the screen.
             const Screen* screen = DefaultScreenOfDisplay(display);
-            x11::movePointer(display, static_cast<int>((dx & 0xFFFF) * WidthOfScreen(screen) / 65536),
+            x11::movePointer(display,
+                             static_cast<int>((dx & 0xFFFF) * WidthOfScreen(screen) / 65536),
                              static_cast<int>((dy & 0xFFFF) * HeightOfScreen(screen) / 65536));
         } else if (x11::haveXTest(display)) {
             XTestFakeRelativeMotionEvent(display, static_cast<int>(dx), static_cast<int>(dy),

@@ -15,7 +15,8 @@ PushButton::PushButton(QWidget* parent, int controlId, const QString& caption, b
         const Handle self = handleOf(this);
         WindowEntry* entry = findWindow(self);
         if (entry == nullptr || entry->destroying) return;
-        const WParam wParam = static_cast<WParam>(controlId_ & 0xFFFF) | (static_cast<WParam>(BN_CLICKED) << 16);
+        const WParam wParam =
+            static_cast<WParam>(controlId_ & 0xFFFF) | (static_cast<WParam>(BN_CLICKED) << 16);
         procs::send(entry->parent, WM_COMMAND, wParam, static_cast<LParam>(self));
     });
 }

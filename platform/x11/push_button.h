@@ -6,13 +6,13 @@
 namespace ws::x11 {
 
 class PushButton : public QPushButton {
-public:
+  public:
     PushButton(QWidget* parent, int controlId, const QString& caption, bool defaultButton);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     int controlId_;
 };
 

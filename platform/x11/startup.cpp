@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QApplication>
 #include <QFont>
 #include <QProxyStyle>
@@ -6,22 +7,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/x11/application.h"
-#include "platform/x11/window_manager.h"
 #include "platform/x11/hotkeys.h"
 #include "platform/x11/message_loop.h"
 #include "platform/x11/text.h"
 #include "platform/x11/timers.h"
+#include "platform/x11/window_manager.h"
 
 namespace ws::x11 {
 namespace {
 
 // Drop-down lists open below their box, as the controls they stand for do.
 class ClickerStyle : public QProxyStyle {
-public:
+  public:
     using QProxyStyle::QProxyStyle;
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -36,7 +36,9 @@ QApplication* application = nullptr;
 
 }  // namespace
 
-bool applicationRunning() { return application != nullptr; }
+bool applicationRunning() {
+    return application != nullptr;
+}
 
 }  // namespace ws::x11
 
@@ -51,9 +53,8 @@ bool Startup(int argc, char** argv) {
     // QApplication aborts without a display; creating a window then fails instead.
     if (!displayReachable()) return false;
 
-    QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
-                               {QStringLiteral("WenQuanYi Micro Hei"),
-                                QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("微软雅黑"), {QStringLiteral("WenQuanYi Micro Hei"),
+                                                            QStringLiteral("Noto Sans CJK SC")});
     // Only windows forced native get an X window; their siblings stay alien.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     applicationArgc = argc;
@@ -85,9 +86,13 @@ void ExitProcess(int code) {
     _exit(code);
 }
 
-void* HeapAlloc(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+void* HeapAlloc(std::size_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
 
-void HeapFree(void* block) { std::free(block); }
+void HeapFree(void* block) {
+    std::free(block);
+}
 
 void GetScreenSize(int* width, int* height) {
     QSize size(0, 0);

@@ -25,9 +25,13 @@ QByteArray toGbk(const QString& text) {
     return encoder(text);
 }
 
-QByteArray gbkToUtf8(const char* text) { return fromGbkLines(text).toUtf8(); }
+QByteArray gbkToUtf8(const char* text) {
+    return fromGbkLines(text).toUtf8();
+}
 
-QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+QColor buttonFace() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 QColor toQColor(Colour colour) {
     if (colour == kDefaultColour) return buttonFace();

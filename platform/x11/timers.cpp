@@ -2,13 +2,13 @@
 // loop. The kernel counts the expirations missed while a tick was pending or
 // being handled; they become one WM_TIMER, and the phase stays that of the
 // first SetTimer.
+#include <sys/timerfd.h>
+#include <unistd.h>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include "platform/common/window_procs.h"
 #include "platform/platform.h"

@@ -6,18 +6,17 @@
 #include <QPixmap>
 
 #include "platform/common/window_procs.h"
-#include "platform/x11/window_manager.h"
 #include "platform/x11/application.h"
 #include "platform/x11/text.h"
 #include "platform/x11/window_icon.h"
+#include "platform/x11/window_manager.h"
 #include "platform/x11/window_registry.h"
 
 namespace ws::x11 {
 
 TopLevelWindow::TopLevelWindow(const QString& title, const QRect& outer)
-    : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       outer_(outer) {
     setWindowTitle(title);
     QPalette background = palette();

@@ -9,7 +9,7 @@
 namespace ws::x11 {
 
 class TopLevelWindow : public QWidget {
-public:
+  public:
     TopLevelWindow(const QString& title, const QRect& outer);
 
     // Sizes the client area so that client plus frame is the outer size.
@@ -18,11 +18,11 @@ public:
     // so that the window is mapped at its final size.
     void prepareFirstShow();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     QRect outer_;
     bool shownBefore_ = false;
 };

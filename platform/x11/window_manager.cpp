@@ -41,7 +41,7 @@ std::optional<xcb_window_t> readWindowProperty(xcb_window_t window, xcb_atom_t p
 }
 
 class FrameExtentsFilter : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);

@@ -41,7 +41,9 @@ bool DestroyWindow(Handle window) {
     return true;
 }
 
-bool IsWindow(Handle window) { return x11::findWindow(window) != nullptr; }
+bool IsWindow(Handle window) {
+    return x11::findWindow(window) != nullptr;
+}
 
 bool ShowWindow(Handle window, int command) {
     using namespace x11;
@@ -49,8 +51,8 @@ bool ShowWindow(Handle window, int command) {
     if (entry == nullptr || !entry->widget) return false;
     QWidget* widget = entry->widget;
     const bool wasVisible = widget->isVisible();
-    auto* topLevel = entry->kind == WindowKind::TopLevel ? static_cast<TopLevelWindow*>(widget)
-                                                         : nullptr;
+    auto* topLevel =
+        entry->kind == WindowKind::TopLevel ? static_cast<TopLevelWindow*>(widget) : nullptr;
     switch (command) {
         case SW_HIDE:
             widget->hide();
@@ -78,7 +80,9 @@ bool ShowWindow(Handle window, int command) {
     return wasVisible;
 }
 
-Handle GetFocus() { return x11::owningHandleOf(QApplication::focusWidget()); }
+Handle GetFocus() {
+    return x11::owningHandleOf(QApplication::focusWidget());
+}
 
 void SetFocus(Handle window) {
     if (QWidget* widget = x11::widgetOf(window)) widget->setFocus(Qt::OtherFocusReason);
@@ -127,7 +131,9 @@ WindowLong SetWindowLongA(Handle window, int index, WindowLong value) {
     return procs::setWindowLong(window, index, value);
 }
 
-WindowLong GetWindowLongA(Handle window, int index) { return procs::getWindowLong(window, index); }
+WindowLong GetWindowLongA(Handle window, int index) {
+    return procs::getWindowLong(window, index);
+}
 
 LResult CallWindowProcA(WindowProc proc, Handle window, unsigned message, WParam wParam,
                         LParam lParam) {

@@ -1,5 +1,5 @@
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
 
 #include "platform/x11/application.h"
 #include "platform/x11/x11_connection.h"
