@@ -8,6 +8,9 @@
 //   focus-in | focus-out
 //   close-request                               (WM_DELETE_WINDOW; then it exits)
 // Usage: click-target [--geometry WxH+X+Y] [--title TEXT] [--out FILE] [--focus]
+// Without --focus the window declines the keyboard focus (WM_HINTS input
+// False), so that clicks on it do not take the focus from the program under
+// test; with --focus it takes the focus once mapped.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -76,7 +79,7 @@ Window createTargetWindow(Display* display, const Options& options) {
     sizeHints->min_height = sizeHints->max_height = static_cast<int>(options.height);
     XWMHints* wmHints = XAllocWMHints();
     wmHints->flags = InputHint;
-    wmHints->input = True;
+    wmHints->input = options.takeFocus ? True : False;
     XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, sizeHints, wmHints, nullptr);
     XFree(sizeHints);
     XFree(wmHints);

@@ -1,5 +1,5 @@
 // x-probe: answers the questions the tests ask the X server about windows.
-//   x-probe find TITLE         ids of the windows titled TITLE (exit 1: none)
+//   x-probe find TITLE         ids of the mapped windows titled TITLE (exit 1: none)
 //   x-probe geometry WINDOW    "client X Y W H frame LEFT RIGHT TOP BOTTOM"
 //   x-probe title WINDOW       its _NET_WM_NAME (or WM_NAME), UTF-8
 //   x-probe atoms WINDOW PROP  the atom names of an ATOM[] property, one a line
@@ -59,9 +59,16 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (command == "find" && argc == 3) {
-        auto windows = xtools::findWindowsByTitle(display, argv[2]);
-        for (Window found : windows) std::printf("0x%lx\n", found);
-        status = windows.empty() ? 1 : 0;
+        status = 1;
+        xtools::trapErrors();
+        for (Window found : xtools::findWindowsByTitle(display, argv[2])) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, found, &attributes)) continue;
+            if (attributes.map_state != IsViewable) continue;
+            std::printf("0x%lx\n", found);
+            status = 0;
+        }
+        xtools::takeTrappedError(display);
     } else if (command == "geometry" && argc == 3) {
         xtools::trapErrors();
         xtools::Rect rect = xtools::absoluteGeometry(display, window);

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     std::uint64_t lastHash = 0;
     bool first = true;
     long seen = 0;
-    for (auto now = start; now < deadline && (changes < 0 || seen <= changes);
+    for (auto now = start; now < deadline && (changes < 0 || seen < changes);
          now = std::chrono::steady_clock::now()) {
         Sample sample;
         if (!takeSample(display, x, y, static_cast<unsigned int>(width),

@@ -1,0 +1,538 @@
+"""Throwaway X servers, the real program and the watching tools, for tests
+that use the clicker the way a person does: keys, pointer moves and close
+requests from outside, and only what the X server shows to judge by.
+
+Paths come from the environment that CMake sets for each test:
+CLICKER (the program), TOOLS_DIR (click-target and friends), WINDOW_DEFINITION
+(app/main_window.def) and ARTIFACTS_DIR (screenshots and logs for a person).
+"""
+
+import contextlib
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+TITLE = "Brivolt鼠标自动点击器"
+OUTER_SIZE = (295, 186)
+SCREEN = (1280, 1024)
+
+# Click kinds in the order of the kind combo box, and the rates of the rate box.
+LEFT_SINGLE, LEFT_DOUBLE, RIGHT_SINGLE, RIGHT_DOUBLE = range(4)
+KIND_BUTTONS = {LEFT_SINGLE: (1, 1), LEFT_DOUBLE: (1, 2), RIGHT_SINGLE: (3, 1), RIGHT_DOUBLE: (3, 2)}
+RATES_MS = [1, 50, 500, 1000]
+
+CONVERT = shutil.which("convert", path="/usr/bin") or "convert"
+IMPORT = shutil.which("import", path="/usr/bin") or "import"
+
+
+def tool(name):
+    return os.path.join(os.environ["TOOLS_DIR"], name)
+
+
+def wait_until(condition, timeout, what, interval=0.01):
+    """Polls condition() until it returns something true, or fails the test."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class UnitLayout:
+    """Client-area rectangles of the window's units, from the definition."""
+
+    def __init__(self, path=None):
+        path = path or os.environ["WINDOW_DEFINITION"]
+        self.units = {}
+        current = None
+        with open(path, encoding="utf-8") as definition:
+            for line in definition:
+                words = line.split()
+                if not words or words[0].startswith("#"):
+                    continue
+                if words[0] == "unit":
+                    current = self.units.setdefault(words[1], {})
+                elif current is not None and words[0] == "container":
+                    current["container"] = words[1]
+                elif current is not None and words[0] == "rect":
+                    current["rect"] = tuple(int(v) for v in words[1:5])
+
+    def rect(self, name):
+        """(left, top, width, height) in the window's client area."""
+        left, top, width, height = self.units[name]["rect"]
+        container = self.units[name]["container"]
+        while container != "window":
+            outer_left, outer_top, _, _ = self.units[container]["rect"]
+            left, top = left + outer_left, top + outer_top
+            container = self.units[container]["container"]
+        return left, top, width, height
+
+    def centre(self, name):
+        left, top, width, height = self.rect(name)
+        return left + width // 2, top + height // 2
+
+
+class Process:
+    """A child process whose output goes to files kept with the test's artefacts."""
+
+    def __init__(self, args, env, logdir, name, stdout_path=None):
+        self.name = name
+        self.stdout_path = stdout_path or os.path.join(logdir, name + ".out")
+        self.stderr_path = os.path.join(logdir, name + ".err")
+        self._stdout = open(self.stdout_path, "wb")
+        self._stderr = open(self.stderr_path, "wb")
+        self.popen = subprocess.Popen(args, env=env, stdout=self._stdout, stderr=self._stderr,
+                                      stdin=subprocess.DEVNULL, start_new_session=True)
+
+    @property
+    def pid(self):
+        return self.popen.pid
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.popen.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{self.name} still running after {timeout} s")
+
+    def stop(self):
+        if self.running():
+            self.popen.send_signal(signal.SIGTERM)
+            try:
+                self.popen.wait(3)
+            except subprocess.TimeoutExpired:
+                self.popen.kill()
+                self.popen.wait()
+        self._stdout.close()
+        self._stderr.close()
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+
+class LineLog:
+    """Reads a tool's line log (click-target, input-recorder) as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def lines(self):
+        try:
+            with open(self.path, encoding="utf-8", errors="replace") as f:
+                return [line.split() for line in f.read().splitlines() if line.strip()]
+        except FileNotFoundError:
+            return []
+
+
+class TargetLog(LineLog):
+    def mapped(self):
+        for words in self.lines():
+            if words[0] == "mapped":
+                return tuple(int(v) for v in words[2:6])
+        return None
+
+    def buttons(self, since=0):
+        """[(kind, button, x, y, time)] of presses and releases, from server time `since`."""
+        events = [(w[0], int(w[1]), int(w[2]), int(w[3]), int(w[4]))
+                  for w in self.lines() if w[0] in ("press", "release")]
+        return [e for e in events if e[4] >= since]
+
+    def presses(self, since=0):
+        return [e for e in self.buttons(since) if e[0] == "press"]
+
+    def keys(self):
+        return [(w[1], int(w[2]), int(w[3])) for w in self.lines() if w[0] == "key-press"]
+
+    def has(self, word):
+        return any(w[0] == word for w in self.lines())
+
+
+class RecorderLog(LineLog):
+    def key_presses(self, keysym):
+        return [int(w[2]) for w in self.lines() if w[0] == "key-press" and w[1] == keysym]
+
+    def button_presses(self, since=0):
+        return [(int(w[1]), int(w[2]), int(w[3]), int(w[4]))
+                for w in self.lines() if w[0] == "button-press" and int(w[4]) >= since]
+
+
+class Session:
+    """One throwaway X server (optionally with openbox) and everything run on it."""
+
+    def __init__(self, test, window_manager=True, screen=SCREEN):
+        self.test = test
+        self.screen = screen
+        self.workdir = tempfile.mkdtemp(prefix="clicker-e2e-")
+        self.artifacts = os.path.join(os.environ.get("ARTIFACTS_DIR", self.workdir),
+                                      test.id().split(".", 1)[-1])
+        os.makedirs(self.artifacts, exist_ok=True)
+        self.processes = []
+        self.clicker_windows = []
+        self.layout = UnitLayout()
+        self._start_server()
+        self.window_manager = window_manager
+        if window_manager:
+            self._start_window_manager()
+
+    # --- server and window manager ---------------------------------------------
+    def _start_server(self):
+        read_end, write_end = os.pipe()
+        os.set_inheritable(write_end, True)
+        log = open(os.path.join(self.workdir, "xvfb.err"), "wb")
+        width, height = self.screen
+        # -displayfd picks a free display number, so tests can run side by side.
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log,
+            start_new_session=True)
+        os.close(write_end)
+        log.close()
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not report a display number")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.workdir,
+                        XDG_CONFIG_HOME=os.path.join(self.workdir, "config"),
+                        XDG_CACHE_HOME=os.path.join(self.workdir, "cache"),
+                        XDG_RUNTIME_DIR=self.workdir)
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def _start_window_manager(self):
+        self.spawn(["openbox", "--sm-disable"], "openbox")
+        wait_until(lambda: "window id" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
+            10, "openbox to claim the screen")
+        # openbox claims the screen before it is ready, and a window mapped in
+        # between may never be managed: map probes until one gets a frame.
+        wait_until(self._probe_window_manager, 20, "openbox to manage a window", interval=0)
+
+    def _probe_window_manager(self):
+        path = os.path.join(self.workdir, "wm-probe.log")
+        probe = Process([tool("click-target"), "--geometry", "10x10+0+0", "--title", "wm-probe",
+                         "--out", path], self.env, self.workdir, "wm-probe")
+        try:
+            log = TargetLog(path)
+            deadline = time.monotonic() + 1
+            while time.monotonic() < deadline:
+                if log.mapped():
+                    window = log.lines()[0][1]
+                    return any(self.geometry(int(window, 16))[4:])
+                time.sleep(0.01)
+            return False
+        finally:
+            probe.stop()
+
+    def close(self):
+        for process in reversed(self.processes):
+            process.stop()
+        self.server.terminate()
+        try:
+            self.server.wait(5)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    # --- processes ----------------------------------------------------------------
+    def spawn(self, args, name, stdout_path=None):
+        # Logs of an earlier run must not pass for this run's.
+        for stale in glob.glob(os.path.join(self.artifacts, name + ".*")):
+            os.remove(stale)
+        process = Process(args, self.env, self.artifacts, name, stdout_path)
+        self.processes.append(process)
+        return process
+
+    def run(self, args, check=True, timeout=20):
+        result = subprocess.run(args, env=self.env, capture_output=True, text=True,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{args} failed ({result.returncode}): {result.stderr}")
+        return result.stdout
+
+    def start_clicker(self, name="clicker"):
+        clicker = self.spawn([os.environ["CLICKER"]], name)
+        clicker.window = wait_until(lambda: self.find_window(exclude=self.clicker_windows),
+                                    20, "the clicker's window to be mapped")
+        self.clicker_windows.append(clicker.window)
+        if self.window_manager:
+            wait_until(lambda: any(self.geometry(clicker.window)[4:]), 10,
+                       "the window manager to frame the clicker")
+        return clicker
+
+    def find_window(self, exclude=()):
+        out = self.run([tool("x-probe"), "find", TITLE], check=False)
+        windows = [int(w, 16) for w in out.split() if int(w, 16) not in exclude]
+        return windows[0] if windows else None
+
+    def start_target(self, x, y, width, height, focus=False, name="target"):
+        path = os.path.join(self.artifacts, name + ".log")
+        args = [tool("click-target"), "--geometry", f"{width}x{height}+{x}+{y}",
+                "--title", name, "--out", path]
+        if focus:
+            args.append("--focus")
+        process = self.spawn(args, name)
+        process.log = TargetLog(path)
+        wait_until(process.log.mapped, 10, "the click target to be mapped")
+        return process
+
+    def start_recorder(self):
+        path = os.path.join(self.artifacts, "input.log")
+        process = self.spawn([tool("input-recorder"), "--out", path], "input-recorder")
+        process.log = RecorderLog(path)
+        wait_until(lambda: process.log.lines(), 10, "the input recorder to start")
+        return process
+
+    # --- what the X server shows ----------------------------------------------------
+    def geometry(self, window):
+        """(client x, y, w, h, frame left, right, top, bottom) in root coordinates."""
+        words = self.run([tool("x-probe"), "geometry", hex(window)]).split()
+        return tuple(int(v) for v in words[1:5] + words[6:10])
+
+    def client_origin(self, window):
+        x, y = self.geometry(window)[:2]
+        return x, y
+
+    def unit_point(self, window, unit):
+        """Root coordinates of a unit's centre."""
+        origin_x, origin_y = self.client_origin(window)
+        x, y = self.layout.centre(unit)
+        return origin_x + x, origin_y + y
+
+    def focus(self):
+        return int(self.run([tool("x-probe"), "focus"]).strip(), 16)
+
+    def screenshot(self, name, window=None):
+        """Saves the screen, or the framed window, under the artefacts folder."""
+        path = os.path.join(self.artifacts, name + ".png")
+        args = [IMPORT, "-window", "root"]
+        if window:
+            x, y, w, h, left, right, top, bottom = self.geometry(window)
+            args += ["-crop", f"{w + left + right}x{h + top + bottom}+{x - left}+{y - top}",
+                     "+repage"]
+        self.run(args + [path])
+        print(f"screenshot: {path}")
+        return path
+
+    def unit_rect(self, window, unit, inset=0):
+        """Root rectangle (x, y, w, h) of a unit, shrunk by `inset` on every side."""
+        origin_x, origin_y = self.client_origin(window)
+        left, top, width, height = self.layout.rect(unit)
+        return (origin_x + left + inset, origin_y + top + inset, width - 2 * inset,
+                height - 2 * inset)
+
+    def grab(self, rect):
+        """The pixels of a root rectangle as rows of (r, g, b)."""
+        x, y, w, h = rect
+        data = subprocess.run([IMPORT, "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                               "+repage", "ppm:-"], env=self.env, capture_output=True,
+                              check=True).stdout
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        width, height = int(header.group(1)), int(header.group(2))
+        pixels = data[header.end():]
+        return [[tuple(pixels[(row * width + col) * 3:(row * width + col) * 3 + 3])
+                 for col in range(width)] for row in range(height)]
+
+    def sample(self, rect, duration_ms, changes=None):
+        """x-sample's change log of a rectangle: [(ms, hash, background, ink)]."""
+        args = [tool("x-sample"), *map(str, rect), "--every", "3", "--for", str(duration_ms)]
+        if changes is not None:
+            args += ["--changes", str(changes)]
+        lines = self.run(args, timeout=duration_ms / 1000 + 10).splitlines()
+        return [(int(ms), digest, bg[3:], ink[4:])
+                for ms, digest, bg, ink in (line.split() for line in lines)]
+
+    def wait_for_refreshes(self, window, count=2, timeout_ms=3000):
+        """Returns once the credit label has been repainted `count` times."""
+        seen = self.sample(self.unit_rect(window, "标签7", inset=1), timeout_ms, changes=count)
+        if len(seen) < count + 1:
+            raise AssertionError(f"the credit label changed {len(seen) - 1} times in "
+                                 f"{timeout_ms} ms, expected {count}")
+
+    # --- input, as a user gives it ------------------------------------------------------
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--delay", "30", *keys])
+
+    def move_pointer(self, x, y):
+        self.run(["xdotool", "mousemove", str(x), str(y)])
+
+    def click(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def wheel(self, x, y, notches):
+        """Turns the wheel over (x, y): positive notches down, negative up."""
+        button = "5" if notches > 0 else "4"
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat",
+                  str(abs(notches)), "--delay", "40", button])
+
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=") for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+
+class ClickerTestCase(unittest.TestCase):
+    """Gives each test its own X server; window_manager=False for a bare one."""
+
+    window_manager = True
+    screen = SCREEN
+
+    def setUp(self):
+        self._session = None
+
+    @property
+    def session(self):
+        """The test's X server, started on first use."""
+        if self._session is None:
+            self._session = Session(self, self.window_manager, self.screen)
+            self.addCleanup(self._session.close)
+        return self._session
+
+    @contextlib.contextmanager
+    def fresh_session(self, screen=None):
+        """A separate X server for one case of a table."""
+        outer = self._session
+        self._session = Session(self, self.window_manager, screen or self.screen)
+        try:
+            yield self._session
+        finally:
+            self._session.close()
+            self._session = outer
+
+    def start(self):
+        """Starts the clicker, waits until its window has the keyboard focus."""
+        clicker = self.session.start_clicker()
+        wait_until(lambda: self.session.focus() == clicker.window, 10,
+                   "the clicker's window to take the keyboard focus")
+        return clicker
+
+    def assert_exits(self, clicker, code=0, timeout=10):
+        status = clicker.wait(timeout)
+        self.assertEqual(status, code, f"exit status; stderr: {clicker.stderr()}")
+
+    def choose(self, kind=None, rate_index=None):
+        """Picks kind and rate with the keyboard; the focus must be on the kind box."""
+        if kind:
+            self.session.key(*["Down"] * kind)
+        if rate_index:
+            self.session.key("Tab", *["Down"] * rate_index, "shift+Tab")
+
+    def stamp(self, recorder, key, keysym=None):
+        """Presses a key; returns its server time as the input recorder saw it."""
+        keysym = keysym or key.split("+")[-1]
+        before = len(recorder.log.key_presses(keysym))
+        self.session.key(key)
+        return wait_until(lambda: recorder.log.key_presses(keysym)[before:], 5,
+                          f"{key} to reach the server")[0]
+
+    def click_for(self, recorder, target, kind, rate_ms, count, start="F7", stop="F8"):
+        """Starts clicking with a key, waits for `count` ticks at the target,
+        stops with a key and waits until nothing more arrives.
+        Returns (start time, stop time, the target's events since the start)."""
+        per_tick = KIND_BUTTONS[kind][1]
+        started = self.stamp(recorder, start)
+        wait_until(lambda: len(target.log.presses(since=started)) >= count * per_tick,
+                   count * rate_ms / 1000 + 10, f"{count} ticks at the target")
+        stopped = self.stamp(recorder, stop)
+        wait_quiet(target.log, max(0.3, 10 * rate_ms / 1000))
+        return started, stopped, target.log.buttons(since=started)
+
+    def assert_ticks(self, events, kind, rate_ms, point, started, stopped):
+        """Whole ticks of `kind` at `point`, the first one period after the start,
+        one period apart, and none after the stop but one already under way."""
+        grouped = ticks(events, kind)
+        self.assertGreaterEqual(len(grouped), 2, "ticks seen")
+        for tick in grouped:
+            self.assertEqual({c[1:3] for c in tick}, {point}, "clicks at the cursor position")
+            presses = [c[3] for c in tick]
+            self.assertLessEqual(presses[-1] - presses[0], 400,
+                                 "a double click's presses within the double-click time")
+        firsts = [tick[0][3] for tick in grouped]
+        self.assertGreaterEqual(firsts[0] - started, rate_ms - 2, "first tick one period later")
+        gaps = [b - a for a, b in zip(firsts, firsts[1:])]
+        slack = max(4, rate_ms // 5)
+        self.assertLessEqual(abs(median(gaps) - rate_ms), slack, f"tick spacing {gaps}")
+        late = [t for t in firsts if t > stopped]
+        self.assertLessEqual(len(late), 1, f"ticks after the stop at {stopped}: {late}")
+        return grouped
+
+    def target_beside(self, focus=False, name="target"):
+        """A click target on the screen's left half, clear of the clicker."""
+        return self.session.start_target(40, 60, 400, 300, focus=focus, name=name)
+
+
+def wait_quiet(log, quiet, timeout=15):
+    """Waits until `log` has not grown for `quiet` seconds."""
+    deadline = time.monotonic() + timeout
+    count, since = len(log.lines()), time.monotonic()
+    while time.monotonic() - since < quiet:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{log.path} still growing after {timeout} s")
+        time.sleep(0.02)
+        now = len(log.lines())
+        if now != count:
+            count, since = now, time.monotonic()
+
+
+def centre_of(target):
+    x, y, w, h = target.log.mapped()
+    return x + w // 2, y + h // 2
+
+
+def clicks(events):
+    """Groups button events into clicks: [(button, x, y, press time, release time)].
+    Fails on anything but strict press/release pairs of one button."""
+    grouped = []
+    pending = None
+    for kind, button, x, y, t in events:
+        if kind == "press":
+            if pending:
+                raise AssertionError(f"press while button {pending[0]} is down: {events}")
+            pending = (button, x, y, t)
+        else:
+            if not pending or pending[0] != button or pending[1:3] != (x, y):
+                raise AssertionError(f"release without its press at {t}: {events}")
+            grouped.append(pending + (t,))
+            pending = None
+    return grouped
+
+
+def drop_partial(events):
+    """Drops a release at the front and a press at the end (cut by the observation)."""
+    events = list(events)
+    while events and events[0][0] == "release":
+        events.pop(0)
+    while events and events[-1][0] == "press":
+        events.pop()
+    return events
+
+
+def ticks(events, kind):
+    """Splits a target's button events into the ticks of a click kind:
+    [[(button, x, y, press time, release time), ...], ...]. Fails on events
+    that are not whole clicks of the kind's button."""
+    button, per_tick = KIND_BUTTONS[kind]
+    grouped = clicks(events)
+    wrong = [c for c in grouped if c[0] != button]
+    if wrong:
+        raise AssertionError(f"clicks of the wrong button for kind {kind}: {wrong[:4]}")
+    if len(grouped) % per_tick:
+        raise AssertionError(f"{len(grouped)} clicks do not make whole ticks of kind {kind}")
+    return [grouped[i:i + per_tick] for i in range(0, len(grouped), per_tick)]
+
+
+def median(values):
+    ordered = sorted(values)
+    return ordered[len(ordered) // 2] if ordered else None

@@ -1,0 +1,60 @@
+"""Every way out of the program ends it with exit code 0; keys with a
+modifier that the window does not take leave it running."""
+
+import unittest
+
+from harness import ClickerTestCase, tool, wait_until
+
+
+class ExitTest(ClickerTestCase):
+    def _close_box(self, clicker):
+        # The frame's close button sits at the right end of openbox's title bar.
+        x, y, w, h, left, right, top, bottom = self.session.geometry(clicker.window)
+        self.session.click(x + w + right - 1 - top // 2, y - top // 2)
+
+    def _exit_button(self, clicker):
+        self.session.click(*self.session.unit_point(clicker.window, "按钮5"))
+
+    WAYS_OUT = {
+        "Esc": lambda self, clicker: self.session.key("Escape"),
+        "Enter right after start": lambda self, clicker: self.session.key("Return"),
+        "Alt+F4": lambda self, clicker: self.session.key("alt+F4"),
+        "WM_DELETE_WINDOW from x-close": lambda self, clicker: self.session.run(
+            [tool("x-close"), "--id", hex(clicker.window)]),
+        "wmctrl -c": lambda self, clicker: self.session.run(
+            ["wmctrl", "-i", "-c", hex(clicker.window)]),
+        "window menu Close": lambda self, clicker: self.session.key("alt+space", "Up", "Return"),
+        "close box": _close_box,
+        "Exit button": _exit_button,
+    }
+
+    def test_each_way_out_ends_with_exit_code_0(self):
+        for name, leave in self.WAYS_OUT.items():
+            with self.subTest(name), self.fresh_session():
+                clicker = self.start()
+                leave(self, clicker)
+                self.assert_exits(clicker, 0)
+                self.assertIsNone(self.session.find_window(), "window gone")
+
+    def test_keys_with_modifiers_do_not_close(self):
+        clicker = self.start()
+        kind_box = self.session.unit_rect(clicker.window, "组合框1", inset=2)
+        untouched = self.session.grab(kind_box)
+        for keys in ("shift+Escape", "ctrl+Escape", "shift+Return", "ctrl+Return"):
+            with self.subTest(keys):
+                # Down after the key changes the focused kind box: once that
+                # shows, the key before it has been handled too.
+                self.session.key(keys, "Down")
+                wait_until(lambda: self.session.grab(kind_box) != untouched, 5,
+                           f"the kind box to change after {keys} Down")
+                self.assertTrue(clicker.running(), f"{keys} ended the program")
+                self.session.key("Up")
+                wait_until(lambda: self.session.grab(kind_box) == untouched, 5,
+                           "the kind box to show its first item again")
+        self.session.screenshot("still-open", clicker.window)
+        self.session.key("Escape")
+        self.assert_exits(clicker, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,139 @@
+"""F7 and F8 system-wide: with another client focused, only the bare keys,
+phase kept at the same rate, one instance holding them, free at the end."""
+
+import unittest
+
+from harness import (RIGHT_SINGLE, ClickerTestCase, centre_of, clicks, median, tool,
+                     wait_quiet, wait_until)
+
+
+class HotkeysTest(ClickerTestCase):
+    def test_f7_and_f8_while_another_client_has_the_focus(self):
+        clicker = self.start()
+        recorder = self.session.start_recorder()
+        self.choose(kind=RIGHT_SINGLE, rate_index=1)
+        target = self.target_beside(focus=True)
+        target_window = int(target.log.lines()[0][1], 16)
+        wait_until(lambda: self.session.focus() == target_window, 5, "the target to take the focus")
+        self.session.move_pointer(*centre_of(target))
+
+        # Not grabbed, Shift+F7 goes to the focused client like any key.
+        self.session.key("shift+F7")
+        wait_until(lambda: target.log.keys(), 5, "Shift+F7 at the focused target")
+        wait_quiet(target.log, 0.5)
+        self.assertEqual(target.log.buttons(), [], "Shift+F7 started clicking")
+
+        started, stopped, events = self.click_for(recorder, target, RIGHT_SINGLE, 50, 5)
+        self.assert_ticks(events, RIGHT_SINGLE, 50, centre_of(target), started, stopped)
+        function_keys = [k[:2] for k in target.log.keys() if k[0] in ("F7", "F8")]
+        self.assertEqual(function_keys, [("F7", 1)], "F-keys the target saw: Shift+F7 only")
+        self.assertEqual(self.session.focus(), target_window, "focus stayed with the target")
+
+    def test_hotkeys_leave_the_focus_where_it_was(self):
+        target = self.target_beside()
+        clicker = self.start()
+        self.session.move_pointer(*centre_of(target))  # the clicks between F7 and F8 land here
+        kind_box = self.session.unit_rect(clicker.window, "组合框1", inset=2)
+        rate_box = self.session.unit_rect(clicker.window, "组合框2", inset=2)
+        kinds, rates = self.session.grab(kind_box), self.session.grab(rate_box)
+        self.session.key("Tab", "F7", "F8", "Down")  # Down on 组合框2 changes the rate
+        wait_until(lambda: self.session.grab(kind_box) != kinds
+                   or self.session.grab(rate_box) != rates, 5, "a combo box to change")
+        self.session.screenshot("after-hotkeys", clicker.window)
+        self.assertEqual(self.session.grab(kind_box), kinds, "Down went to the kind box")
+        self.assertNotEqual(self.session.grab(rate_box), rates)
+
+    def test_keys_are_free_once_the_program_has_ended(self):
+        clicker = self.start()
+        grab_check = lambda *key: self.session.run([tool("grab-check"), *key], check=False)
+        self.assertEqual(grab_check("F7"), "F7: taken\n")
+        self.assertEqual(grab_check("F8"), "F8: taken\n")
+        self.assertEqual(grab_check("--shift", "F7"), "Shift+F7: free\n")
+        self.session.key("Escape")
+        self.assert_exits(clicker, 0)
+        self.assertEqual(grab_check("F7"), "F7: free\n")
+        self.assertEqual(grab_check("F8"), "F8: free\n")
+
+
+class HotkeyPhaseTest(ClickerTestCase):
+    PERIOD = 50
+
+    def _ticks(self, recorder, since):
+        return [p[3] for p in recorder.log.button_presses(since=since)]
+
+    def test_f7_keeps_the_phase_and_restarts_after_a_rate_change(self):
+        target = self.target_beside()
+        clicker = self.start()
+        recorder = self.session.start_recorder()
+        # Right clicks: harmless where the rate box is turned below.
+        self.choose(kind=RIGHT_SINGLE, rate_index=1)
+        self.session.move_pointer(*centre_of(target))
+        started = self.stamp(recorder, "F7")
+        wait_until(lambda: len(self._ticks(recorder, started)) >= 4, 5, "ticks")
+
+        # A press well inside a period shows a restart as a shifted phase:
+        # every later tick would come late by the press's offset.
+        telling = 0
+        for _ in range(20):
+            pressed = self.stamp(recorder, "F7")
+            last = max(t for t in self._ticks(recorder, started) if t <= pressed)
+            after = wait_until(lambda: self._ticks(recorder, pressed + 1)[5:] and
+                               self._ticks(recorder, pressed + 1)[:5], 5, "ticks after F7")
+            offset = pressed - last
+            if not 10 <= offset <= self.PERIOD - 10:
+                continue
+            telling += 1
+            shift = min(t - last - self.PERIOD * (k + 1) for k, t in enumerate(after))
+            print(f"F7 {offset} ms after a tick: phase moved {shift} ms")
+            self.assertLess(shift, offset / 2,
+                            f"F7 {offset} ms after a tick shifted the phase by {shift} ms")
+            if telling == 3:
+                break
+        self.assertEqual(telling, 3, "presses well inside a period")
+
+        # A new rate chosen while clicking runs waits for the next start.
+        self.session.wheel(*self.session.unit_point(clicker.window, "组合框2"), 1)  # 500 ms
+        self.session.move_pointer(*centre_of(target))
+        turned = max(self._ticks(recorder, started))
+        wait_until(lambda: len(self._ticks(recorder, turned + 1)) >= 5, 5, "ticks after the turn")
+        ticks = self._ticks(recorder, turned)
+        self.assertLessEqual(median([b - a for a, b in zip(ticks, ticks[1:])]), self.PERIOD + 5)
+
+        pressed = self.stamp(recorder, "F7")
+        wait_until(lambda: len(self._ticks(recorder, pressed + self.PERIOD + 1)) >= 2, 5,
+                   "two ticks at the new rate")
+        under_way = [t for t in self._ticks(recorder, pressed + 1) if t <= pressed + self.PERIOD]
+        self.assertLessEqual(len(under_way), 1, "ticks at the old rate after F7")
+        first, second = self._ticks(recorder, pressed + self.PERIOD + 1)[:2]
+        self.assertGreaterEqual(first - pressed, 498, "first tick one new period after F7")
+        self.assertLess(first - pressed, 600)
+        self.assertLess(abs(second - first - 500), 50)
+        self.stamp(recorder, "F8")
+
+
+class SecondInstanceTest(ClickerTestCase):
+    def test_second_instance_leaves_the_hotkeys_with_the_first(self):
+        target = self.target_beside()
+        first = self.start()
+        recorder = self.session.start_recorder()
+        self.choose(kind=RIGHT_SINGLE)  # the first instance clicks right, the second left
+        second = self.start()
+        self.assertNotEqual(first.window, second.window)
+        self.session.move_pointer(*centre_of(target))
+
+        started, stopped, events = self.click_for(recorder, target, RIGHT_SINGLE, 1, 50)
+        self.assertEqual({c[0] for c in clicks(events)}, {3}, "only the first instance clicks")
+
+        self.session.run([tool("x-close"), "--id", hex(first.window)])
+        self.assert_exits(first, 0)
+        # The refused second instance kept no partial grab.
+        self.assertEqual(self.session.run([tool("grab-check"), "F7"], check=False), "F7: free\n")
+        pressed = self.stamp(recorder, "F7")
+        self.session.wait_for_refreshes(second.window, 5)
+        self.assertEqual(target.log.buttons(since=pressed), [], "F7 started the second instance")
+        self.session.run([tool("x-close"), "--id", hex(second.window)])
+        self.assert_exits(second, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
