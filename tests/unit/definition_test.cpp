@@ -24,7 +24,7 @@ TEST(Definition, BuiltInWindowHasItsSixteenUnitsInOrder) {
                            "标签1",  "分组框4", "分组框3", "分组框1"};
     ASSERT_EQ(w.units.size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(w.units[i].name, order[i]) << i;
-    EXPECT_EQ(w.units[2].caption.value(), "Brivolt\r\nQQ 271828182");
+    EXPECT_EQ(w.units[2].caption.value(), "Brivolt\r\nQQ 27182818");
     EXPECT_EQ(w.units[9].items,
               (std::vector<std::string>{"1毫秒/下", "50毫秒/下", "500毫秒/下", "1000毫秒/下"}));
     EXPECT_EQ(w.units[11].items,

@@ -67,7 +67,7 @@ TEST(Window, UnitsSitInTheirContainersWithTheirSettings) {
 TEST(Window, LabelsStartWithTheirCaptionsAndColours) {
     loadProgram();
     const fake::Control* credit = fake::control(unit("标签7"));
-    EXPECT_EQ(credit->text, "Brivolt\r\nQQ 271828182");
+    EXPECT_EQ(credit->text, "Brivolt\r\nQQ 27182818");
     EXPECT_EQ(credit->label.text, 0x000000FFu);
     EXPECT_TRUE(credit->label.wordWrap);
     EXPECT_EQ(credit->font.pixelHeight, 14);
