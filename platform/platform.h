@@ -34,7 +34,7 @@ enum : unsigned {
     WM_DESTROY = 0x0002,
     WM_ACTIVATE = 0x0006,
     WM_CLOSE = 0x0010,
-    WM_NCDESTROY = 0x0082,  // last message of a window (Win32 only)
+    WM_NCDESTROY = 0x0082,  // the last message a window receives, after its children
     WM_KEYDOWN = 0x0100,
     WM_COMMAND = 0x0111,
     WM_TIMER = 0x0113,
