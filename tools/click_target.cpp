@@ -8,9 +8,11 @@
 //   focus-in | focus-out
 //   close-request                               (WM_DELETE_WINDOW; then it exits)
 // Usage: click-target [--geometry WxH+X+Y] [--title TEXT] [--out FILE] [--focus]
-// Without --focus the window declines the keyboard focus (WM_HINTS input
-// False), so that clicks on it do not take the focus from the program under
-// test; with --focus it takes the focus once mapped.
+//                     [--managed]
+// The window is override-redirect unless --managed: a window manager's
+// passive button grabs on the windows it manages can swallow the second
+// click of a fast double click, and a click on a managed window moves the
+// focus. With --focus it takes the keyboard focus once mapped.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -31,6 +33,7 @@ struct Options {
     std::string title = "click-target";
     const char* out = nullptr;
     bool takeFocus = false;
+    bool managed = false;
 };
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -53,6 +56,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
             options->out = argv[++i];
         } else if (arg == "--focus") {
             options->takeFocus = true;
+        } else if (arg == "--managed") {
+            options->managed = true;
         } else {
             return false;
         }
@@ -66,9 +71,11 @@ Window createTargetWindow(Display* display, const Options& options) {
     attributes.background_pixel = 0x3050a0;
     attributes.event_mask = ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                             StructureNotifyMask | ExposureMask | FocusChangeMask;
+    attributes.override_redirect = options.managed ? False : True;
     Window window = XCreateWindow(display, RootWindow(display, screen), options.x, options.y,
                                   options.width, options.height, 0, CopyFromParent, InputOutput,
-                                  CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                                  CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect,
+                                  &attributes);
 
     // A user-given position and size, so that a window manager keeps both.
     XSizeHints* sizeHints = XAllocSizeHints();
@@ -79,7 +86,7 @@ Window createTargetWindow(Display* display, const Options& options) {
     sizeHints->min_height = sizeHints->max_height = static_cast<int>(options.height);
     XWMHints* wmHints = XAllocWMHints();
     wmHints->flags = InputHint;
-    wmHints->input = options.takeFocus ? True : False;
+    wmHints->input = True;
     XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, sizeHints, wmHints, nullptr);
     XFree(sizeHints);
     XFree(wmHints);
@@ -114,7 +121,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: click-target [--geometry WxH+X+Y] [--title TEXT] [--out FILE] "
-                     "[--focus]\n");
+                     "[--focus] [--managed]\n");
         return 2;
     }
     std::FILE* log = options.out ? std::fopen(options.out, "w") : stdout;

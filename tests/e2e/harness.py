@@ -211,18 +211,24 @@ class Session:
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def _start_window_manager(self):
-        self.spawn(["openbox", "--sm-disable"], "openbox")
-        wait_until(lambda: "window id" in self.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
-            10, "openbox to claim the screen")
+        openbox = self.spawn(["openbox", "--sm-disable"], "openbox")
+
+        def claimed():
+            if not openbox.running():
+                raise AssertionError(f"openbox ended with status {openbox.popen.returncode}: "
+                                     f"{openbox.stderr()}")
+            return "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                           check=False)
+
+        wait_until(claimed, 30, "openbox to claim the screen")
         # openbox claims the screen before it is ready, and a window mapped in
         # between may never be managed: map probes until one gets a frame.
-        wait_until(self._probe_window_manager, 20, "openbox to manage a window", interval=0)
+        wait_until(self._probe_window_manager, 30, "openbox to manage a window", interval=0)
 
     def _probe_window_manager(self):
         path = os.path.join(self.workdir, "wm-probe.log")
         probe = Process([tool("click-target"), "--geometry", "10x10+0+0", "--title", "wm-probe",
-                         "--out", path], self.env, self.workdir, "wm-probe")
+                         "--managed", "--out", path], self.env, self.workdir, "wm-probe")
         try:
             log = TargetLog(path)
             deadline = time.monotonic() + 1

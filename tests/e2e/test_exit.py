@@ -12,6 +12,15 @@ class ExitTest(ClickerTestCase):
         x, y, w, h, left, right, top, bottom = self.session.geometry(clicker.window)
         self.session.click(x + w + right - 1 - top // 2, y - top // 2)
 
+    def _window_menu_close(self, clicker):
+        shown = lambda: {line.split()[0] for line in self.session.run(
+            [tool("x-probe"), "toplevels"]).splitlines()}
+        before = shown()
+        self.session.key("alt+space")
+        # Keys reach the menu only once openbox has it open and grabs the keyboard.
+        wait_until(lambda: shown() - before, 5, "the window menu")
+        self.session.key("Up", "Return")  # the last entry: Close
+
     def _exit_button(self, clicker):
         self.session.click(*self.session.unit_point(clicker.window, "按钮5"))
 
@@ -23,7 +32,7 @@ class ExitTest(ClickerTestCase):
             [tool("x-close"), "--id", hex(clicker.window)]),
         "wmctrl -c": lambda self, clicker: self.session.run(
             ["wmctrl", "-i", "-c", hex(clicker.window)]),
-        "window menu Close": lambda self, clicker: self.session.key("alt+space", "Up", "Return"),
+        "window menu Close": _window_menu_close,
         "close box": _close_box,
         "Exit button": _exit_button,
     }
