@@ -51,17 +51,8 @@ TEST(Lifecycle, AFatalErrorShowsOneBoxStopsAllHandlersAndExitsWithMinusOne) {
     loadProgram();
     fake::failAllocations(true);
     fake::pumpWhileMessageBoxOpen(1000);
-    try {
-        rt::allocMemory(24);
-        FAIL() << "a failed allocation returned";
-    } catch (const fake::ProcessExit& exit) {
-        EXPECT_EQ(exit.code, -1);
-    }
-    ASSERT_EQ(fake::messageBoxes().size(), 1u);
-    const fake::MessageBoxCall& box = fake::messageBoxes()[0];
-    EXPECT_EQ(box.text, "运行时出错!\r\n\r\n错误信息：分配 24 字节内存失败!\r\n");
-    EXPECT_EQ(box.caption, "错误");
-    EXPECT_EQ(box.type, ws::MB_ICONSTOP | ws::MB_OK);
+    EXPECT_EQ(fatalErrorText([] { rt::allocMemory(24); }),
+              "运行时出错!\r\n\r\n错误信息：分配 24 字节内存失败!\r\n");
     // The box stayed open for a virtual second: ten position ticks came due and
     // no handler ran for them.
     EXPECT_EQ(fake::cursorReadings(), 0);
@@ -69,9 +60,8 @@ TEST(Lifecycle, AFatalErrorShowsOneBoxStopsAllHandlersAndExitsWithMinusOne) {
 
 TEST(Lifecycle, ANegativeAllocationIsAFatalErrorWithItsSize) {
     ws::Startup(0, nullptr);
-    EXPECT_THROW(rt::allocMemory(-5), fake::ProcessExit);
-    ASSERT_EQ(fake::messageBoxes().size(), 1u);
-    EXPECT_EQ(fake::messageBoxes()[0].text, "运行时出错!\r\n\r\n错误信息：分配 -5 字节内存失败!\r\n");
+    EXPECT_EQ(fatalErrorText([] { rt::allocMemory(-5); }),
+              "运行时出错!\r\n\r\n错误信息：分配 -5 字节内存失败!\r\n");
 }
 
 }  // namespace

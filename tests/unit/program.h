@@ -34,6 +34,25 @@ inline std::string caption(const char* name) {
     return copy;
 }
 
+// Runs `run`, which must end the process with a fatal error: exit code -1
+// after exactly one stop box titled "错误". Returns the box's text.
+template <class Run>
+std::string fatalErrorText(Run run) {
+    try {
+        run();
+        ADD_FAILURE() << "no fatal error";
+    } catch (const fake::ProcessExit& exit) {
+        EXPECT_EQ(exit.code, -1);
+    }
+    if (fake::messageBoxes().size() != 1) {
+        ADD_FAILURE() << fake::messageBoxes().size() << " message boxes";
+        return {};
+    }
+    EXPECT_EQ(fake::messageBoxes()[0].caption, "错误");
+    EXPECT_EQ(fake::messageBoxes()[0].type, ws::MB_ICONSTOP | ws::MB_OK);
+    return fake::messageBoxes()[0].text;
+}
+
 // Button events injected so far, as mouse_event flags.
 inline std::vector<unsigned> buttonFlags() {
     std::vector<unsigned> flags;

@@ -116,14 +116,8 @@ TEST(Window, OnlyThePositionTimerStartsAndHotkeysComeBeforeTheWindowIsShown) {
 TEST(Window, WithoutADisplayLoadingIsAFatalError) {
     fake::setDisplayAvailable(false);
     ws::Startup(0, nullptr);
-    try {
-        programEntry();
-        FAIL() << "loading went on without a display";
-    } catch (const fake::ProcessExit& exit) {
-        EXPECT_EQ(exit.code, -1);
-    }
-    ASSERT_EQ(fake::messageBoxes().size(), 1u);
-    EXPECT_EQ(fake::messageBoxes()[0].text, "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n");
+    EXPECT_EQ(fatalErrorText([] { programEntry(); }),
+              "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n");
 }
 
 TEST(Window, PropertiesAreReadAndWrittenByIndex) {
