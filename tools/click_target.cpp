@@ -72,10 +72,10 @@ Window createTargetWindow(Display* display, const Options& options) {
     attributes.event_mask = ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                             StructureNotifyMask | ExposureMask | FocusChangeMask;
     attributes.override_redirect = options.managed ? False : True;
-    Window window = XCreateWindow(display, RootWindow(display, screen), options.x, options.y,
-                                  options.width, options.height, 0, CopyFromParent, InputOutput,
-                                  CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect,
-                                  &attributes);
+    Window window =
+        XCreateWindow(display, RootWindow(display, screen), options.x, options.y, options.width,
+                      options.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
 
     // A user-given position and size, so that a window manager keeps both.
     XSizeHints* sizeHints = XAllocSizeHints();
@@ -134,8 +134,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "click-target: cannot open display\n");
         return 2;
     }
-    std::signal(SIGTERM, onTerminate);
-    std::signal(SIGINT, onTerminate);
+    // SA_RESTART: a signal in the middle of an Xlib read must not break the
+    // connection; the wait on the socket returns and the loop ends.
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 
     Window window = createTargetWindow(display, options);
     XMapRaised(display, window);

@@ -115,8 +115,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     XSync(recorder.control, False);
-    std::signal(SIGTERM, onTerminate);
-    std::signal(SIGINT, onTerminate);
+    // SA_RESTART: a signal in the middle of an Xlib read must not break the
+    // connection; the wait on the socket returns and the loop ends.
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
     if (!XRecordEnableContextAsync(data, context, onRecordedData,
                                    reinterpret_cast<XPointer>(&recorder))) {
         std::fprintf(stderr, "input-recorder: cannot enable the RECORD context\n");

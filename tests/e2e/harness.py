@@ -136,6 +136,15 @@ class LineLog:
             return []
 
 
+    def count(self, word):
+        """How many lines start with `word`, without parsing the log."""
+        try:
+            with open(self.path, "rb") as f:
+                return f.read().count(b"\n" + word.encode() + b" ")
+        except FileNotFoundError:
+            return 0
+
+
 class TargetLog(LineLog):
     def mapped(self):
         for words in self.lines():
@@ -171,12 +180,10 @@ class RecorderLog(LineLog):
 class Session:
     """One throwaway X server (optionally with openbox) and everything run on it."""
 
-    def __init__(self, test, window_manager=True, screen=SCREEN):
-        self.test = test
+    def __init__(self, name, window_manager=True, screen=SCREEN):
         self.screen = screen
         self.workdir = tempfile.mkdtemp(prefix="clicker-e2e-")
-        self.artifacts = os.path.join(os.environ.get("ARTIFACTS_DIR", self.workdir),
-                                      test.id().split(".", 1)[-1])
+        self.artifacts = os.path.join(os.environ.get("ARTIFACTS_DIR", self.workdir), name)
         os.makedirs(self.artifacts, exist_ok=True)
         self.processes = []
         self.clicker_windows = []
@@ -402,15 +409,18 @@ class ClickerTestCase(unittest.TestCase):
     def session(self):
         """The test's X server, started on first use."""
         if self._session is None:
-            self._session = Session(self, self.window_manager, self.screen)
+            self._session = Session(self._name(), self.window_manager, self.screen)
             self.addCleanup(self._session.close)
         return self._session
+
+    def _name(self):
+        return self.id().split(".", 1)[-1]
 
     @contextlib.contextmanager
     def fresh_session(self, screen=None):
         """A separate X server for one case of a table."""
         outer = self._session
-        self._session = Session(self, self.window_manager, screen or self.screen)
+        self._session = Session(self._name(), self.window_manager, screen or self.screen)
         try:
             yield self._session
         finally:

@@ -139,11 +139,6 @@ int describeWindow(const Arguments& args) {
     emit(L"exstyle " + hex(static_cast<unsigned long long>(exStyle)));
     emit(L"visible " + std::to_wstring(::IsWindowVisible(window) ? 1 : 0));
     emit(L"foreground " + std::to_wstring(::GetForegroundWindow() == window ? 1 : 0));
-    DWORD_PTR big = 0, small = 0;
-    ::SendMessageTimeoutW(window, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &big);
-    ::SendMessageTimeoutW(window, WM_GETICON, ICON_SMALL, 0, SMTO_ABORTIFHUNG, 2000, &small);
-    emit(L"icons " + std::to_wstring(big != 0 ? 1 : 0) + L" " +
-         std::to_wstring(small != 0 ? 1 : 0));
     emit(L"screen " + std::to_wstring(::GetSystemMetrics(SM_CXSCREEN)) + L" " +
          std::to_wstring(::GetSystemMetrics(SM_CYSCREEN)));
     return 0;
