@@ -7,7 +7,9 @@ kind of server as the yardstick.
 Every run has its own Xvfb. The clicker's rate is chosen with the mouse wheel
 on its rate box, clicking started with F7 and stopped with F8, as a user
 would; its CPU time is utime + stime from /proc/<pid>/stat between the two
-keys. xdotool's is its whole run (wait4's rusage).
+keys. Part of that is the readout's ten repaints a second, which go on when
+nothing clicks: the "net" column takes off the CPU time the clicker spends
+idle for as long. xdotool's CPU time is its whole run (wait4's rusage).
 
 Usage: bench/click_rate.py --clicker PROGRAM --tools DIR [--definition FILE]
                            [--clicks-at-1ms N] [--clicks-at-50ms N]
@@ -17,6 +19,7 @@ import argparse
 import os
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
@@ -24,6 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import harness  # noqa: E402  (the end-to-end tests' X server and tools)
 
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+IDLE_SECONDS = 3
 
 
 def cpu_seconds(pid):
@@ -38,7 +42,7 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
-def figures(source, interval, presses, cpu):
+def figures(source, interval, presses, cpu, idle_cpu=0.0):
     times = [p[4] for p in presses]
     gaps = [b - a for a, b in zip(times, times[1:])]
     span = (times[-1] - times[0]) / 1000
@@ -49,6 +53,7 @@ def figures(source, interval, presses, cpu):
         "mean": sum(gaps) / len(gaps), "p50": percentile(gaps, 0.50),
         "p99": percentile(gaps, 0.99), "max": max(gaps),
         "dev99": percentile(deviations, 0.99), "cpu": cpu / len(times) * 1e6,
+        "net": (cpu - idle_cpu) / len(times) * 1e6,
     }
 
 
@@ -67,15 +72,19 @@ def measure_clicker(interval, count):
         if notches:
             session.wheel(*session.unit_point(clicker.window, "组合框2"), notches)
         session.move_pointer(*harness.centre_of(target))
-        before = cpu_seconds(clicker.pid)
+        idle_start, idle_cpu = time.monotonic(), cpu_seconds(clicker.pid)
+        time.sleep(IDLE_SECONDS)  # a measuring window, not a wait for a condition
+        idle_rate = (cpu_seconds(clicker.pid) - idle_cpu) / (time.monotonic() - idle_start)
+        started, before = time.monotonic(), cpu_seconds(clicker.pid)
         session.key("F7")
         # Slow, cheap polling: the benchmark must not take the CPU it measures.
         harness.wait_until(lambda: target.log.count("press") >= count,
                            count * interval / 1000 * 3 + 30, f"{count} clicks", interval=0.25)
         session.key("F8")
         cpu = cpu_seconds(clicker.pid) - before
+        idle_share = idle_rate * (time.monotonic() - started)
         presses = target.log.presses()[:count]
-        return figures("clicker", interval, presses, cpu)
+        return figures("clicker", interval, presses, cpu, idle_share)
     finally:
         session.close()
 
@@ -98,13 +107,13 @@ def measure_xdotool(interval, count):
 
 def print_table(rows):
     header = (f"{'source':<9}{'interval':>9}{'clicks':>8}{'clicks/s':>10}{'mean ms':>9}"
-              f"{'p50':>6}{'p99':>6}{'max':>6}{'p99 |dev|':>11}{'CPU µs/click':>14}")
+              f"{'p50':>6}{'p99':>6}{'max':>6}{'p99 |dev|':>11}{'CPU µs/click':>14}{'net':>8}")
     print(header)
     print("-" * len(header))
     for r in rows:
         print(f"{r['source']:<9}{str(r['interval']) + ' ms':>9}{r['clicks']:>8}"
               f"{r['rate']:>10.1f}{r['mean']:>9.3f}{r['p50']:>6}{r['p99']:>6}{r['max']:>6}"
-              f"{r['dev99']:>11}{r['cpu']:>14.1f}")
+              f"{r['dev99']:>11}{r['cpu']:>14.1f}{r['net']:>8.1f}")
 
 
 def main():
