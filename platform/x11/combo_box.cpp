@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QStyledItemDelegate>
 
 namespace ws::x11 {
@@ -33,6 +35,33 @@ void ComboBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void ComboBox::paintEvent(QPaintEvent*) {
+    // Drawn like a native drop-down list: a narrow arrow button, so that the
+    // item texts of a 72-pixel box keep their last character.
+    constexpr int kArrowWidth = 15;
+    QPainter p(this);
+    const QRect box = rect();
+    p.fillRect(box, palette().color(QPalette::Base));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+
+    const QRect button(box.right() - kArrowWidth, box.top() + 1, kArrowWidth, box.height() - 2);
+    p.fillRect(button, palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(button.topLeft(), button.bottomLeft());
+    const QPoint centre = button.center() + QPoint(1, 1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().color(QPalette::ButtonText));
+    p.drawPolygon(QPolygon({centre + QPoint(-3, -2), centre + QPoint(4, -2), centre + QPoint(0, 2)}));
+
+    const QRect field(box.left() + 2, box.top() + 2, button.left() - box.left() - 3,
+                      box.height() - 4);
+    p.setPen(palette().color(QPalette::Text));
+    p.setFont(font());
+    p.drawText(field.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               currentText());
 }
 
 LResult ComboBox::answer(unsigned message, WParam wParam, LParam lParam) {

@@ -18,6 +18,7 @@ class ComboBox : public QComboBox {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     ItemHeightDelegate* delegate_;
