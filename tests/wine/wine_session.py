@@ -1,0 +1,376 @@
+"""What the Wine tests share: a throwaway X server and Wine prefix, the
+program under test, the helper program and its click target, and waiting
+for conditions with a deadline.
+
+The programs come from the environment that ctest sets (see CMakeLists.txt):
+CLICKER_EXE, CLICKER_BROKEN_EXE, CLICKER_HELPER_EXE, and CLICKER_ARTIFACTS,
+the folder where screenshots are kept.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+TITLE = "Brivolt鼠标自动点击器"
+CHINESE = "zh_CN.UTF-8"
+NON_CHINESE = "C.UTF-8"
+# The unit ids the runtime gives the units: 1001 + their place in the definition.
+KIND_COMBO, RATE_COMBO = 1012, 1010
+START_BUTTON, STOP_BUTTON, EXIT_BUTTON = 1009, 1008, 1007
+READOUT_LABEL, CREDIT_LABEL, RECEIVER_LABEL = 1006, 1003, 1002
+
+PROGRAM = os.environ.get("CLICKER_EXE", "")
+BROKEN_PROGRAM = os.environ.get("CLICKER_BROKEN_EXE", "")
+HELPER = os.environ.get("CLICKER_HELPER_EXE", "")
+ARTIFACTS = os.environ.get("CLICKER_ARTIFACTS", os.path.join(os.getcwd(), "artifacts"))
+
+
+def credit_caption():
+    """The credit label's caption as the window definition in the tree has it:
+    the author's contact, which the version record repeats."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app",
+                        "main_window.def")
+    with open(path, encoding="utf-8") as f:
+        m = re.search(r'caption "(Brivolt\\r\\nQQ \d+)"', f.read())
+    return m.group(1).replace("\\r", "\r").replace("\\n", "\n")
+
+
+def selector(title):
+    """Names a window by its title for the helper, whatever the locale."""
+    return "hex:" + title.encode("utf-8").hex()
+
+
+def wait_until(condition, timeout, what, interval=0.02):
+    """Calls condition until it returns something true, or fails at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def wait_quiet(count, quiet, timeout, what):
+    """Waits until count() has not changed for `quiet` seconds; returns it."""
+    last, since = count(), time.monotonic()
+    deadline = since + timeout
+    while True:
+        time.sleep(0.02)
+        now, value = time.monotonic(), count()
+        if value != last:
+            last, since = value, now
+        elif now - since >= quiet:
+            return value
+        if now > deadline:
+            raise AssertionError("%s never came to rest within %.1f s" % (what, timeout))
+
+
+class Session:
+    """One X server and one 64-bit Wine prefix, both in a temporary folder."""
+
+    def __init__(self, lang=CHINESE):
+        for path in (PROGRAM, HELPER):
+            if not os.path.isfile(path):
+                raise unittest.SkipTest("Windows programs not built: %r" % path)
+        self.root = tempfile.mkdtemp(prefix="clicker-wine-")
+        self.lang = lang
+        self.xvfb = None
+        try:
+            self._start_x_server()
+            self.env = self.environment(lang)
+            self._prepare_prefix()
+        except BaseException:
+            self.close()
+            raise
+
+    def environment(self, lang):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+        env.pop("LANGUAGE", None)
+        env.update(DISPLAY=self.display, WINEPREFIX=os.path.join(self.root, "prefix"),
+                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LANG=lang, LC_ALL=lang)
+        return env
+
+    def _start_x_server(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def _prepare_prefix(self):
+        # Without a window manager, Wine's own frames: captions are drawn and
+        # closing a window does not stall.
+        self.wine(["wineboot", "-i"], timeout=180)
+        self.wine(["reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                   "/t", "REG_SZ", "/d", "N", "/f"])
+        fonts = os.path.join(self.env["WINEPREFIX"], "drive_c", "windows", "Fonts")
+        shutil.copy("/usr/share/wine/fonts/marlett.ttf", fonts)  # caption buttons
+        # Windows ships the face the window definition names, and links its UI
+        # font to a Chinese one for every locale; Debian's CJK face stands in.
+        registry = os.path.join(self.root, "fonts.reg")
+        link = ",".join("%02x" % b for b in
+                        "wqy-microhei.ttc,WenQuanYi Micro Hei\0\0".encode("utf-16-le"))
+        text = ("Windows Registry Editor Version 5.00\r\n\r\n"
+                "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\"
+                "FontSubstitutes]\r\n\"微软雅黑\"=\"WenQuanYi Micro Hei\"\r\n\r\n"
+                "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\"
+                "FontLink\\SystemLink]\r\n\"Tahoma\"=hex(7):" + link + "\r\n\r\n")
+        with open(registry, "wb") as f:
+            f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+        self.wine(["regedit", "/S", self.windows_path(registry)])
+
+    @staticmethod
+    def windows_path(path):
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+    def wine(self, args, timeout=60, lang=None, check=True):
+        """Runs one Wine program to its end; returns the completed process.
+        Its output goes through files, not pipes: the Wine services that a
+        call may start inherit the handles and would hold a pipe open."""
+        env = self.env if lang is None else self.environment(lang)
+        with tempfile.TemporaryFile(dir=self.root) as out, \
+                tempfile.TemporaryFile(dir=self.root) as err:
+            code = subprocess.run(["timeout", str(timeout), "wine"] + args, env=env,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err).returncode
+            out.seek(0)
+            err.seek(0)
+            done = subprocess.CompletedProcess(args, code, out.read(), err.read())
+        if check and done.returncode != 0:
+            raise AssertionError("wine %s failed (%d): %s" % (
+                " ".join(args), done.returncode, done.stderr.decode(errors="replace")))
+        return done
+
+    def start(self, program, lang=None, stdout=subprocess.DEVNULL, timeout=300):
+        env = self.env if lang is None else self.environment(lang)
+        return subprocess.Popen(["timeout", str(timeout), "wine", program], env=env,
+                                stdin=subprocess.DEVNULL, stdout=stdout,
+                                stderr=subprocess.DEVNULL)
+
+    def helper(self, *args, lang=None, timeout=30):
+        """Runs one helper sub-command; returns its output lines and exit code."""
+        done = self.wine([HELPER] + [str(a) for a in args], timeout=timeout, lang=lang,
+                         check=False)
+        lines = done.stdout.decode("utf-8").replace("\r\n", "\n").splitlines()
+        return lines, done.returncode
+
+    def keys(self, *names):
+        lines, code = self.helper("keys", *names)
+        if code != 0:
+            raise AssertionError("keys %s: %s" % (names, lines))
+
+    def move_cursor(self, x, y):
+        lines, code = self.helper("move", x, y)
+        if code != 0:
+            raise AssertionError("move %d %d: %s" % (x, y, lines))
+
+    def screenshot(self, name, rect=None):
+        """Saves the screen, or the rect (left, top, right, bottom) of it, as a
+        PNG in the artifacts folder; returns its path."""
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name + ".png")
+        command = ["import", "-display", self.display, "-window", "root"]
+        if rect:
+            left, top, right, bottom = rect
+            command += ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top)]
+        subprocess.run(command + [path], check=True, timeout=60)
+        return path
+
+    def close(self):
+        if getattr(self, "env", None):
+            subprocess.run(["timeout", "30", "wineserver", "-k"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["timeout", "30", "wineserver", "-w"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def parse_fields(lines):
+    """The helper's "key rest" lines as a dict."""
+    fields = {}
+    for line in lines:
+        key, _, rest = line.partition(" ")
+        fields[key] = rest
+    return fields
+
+
+def unescape(text):
+    return re.sub(r"\\(.)", lambda m: {"r": "\r", "n": "\n"}.get(m.group(1), m.group(1)), text)
+
+
+CHILD = re.compile(r"child (\S+) parent (\S+) id (-?\d+) class (\S+) visible (\d) style (\S+) "
+                   r"rect (-?\d+) (-?\d+) (-?\d+) (-?\d+)"
+                   r"(?: selected (-?\d+) items (.*?))? text (.*)$")
+
+
+def stop_process(process):
+    """Ends a process started under `timeout`, which passes SIGTERM on to
+    the Wine program (SIGKILL would leave that running)."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Program:
+    """One run of a Windows program under test."""
+
+    def __init__(self, session, program=None, lang=None):
+        self.session = session
+        self.process = session.start(program or PROGRAM, lang=lang)
+        self.handle = None
+
+    def wait_window(self, title=TITLE, timeout=30):
+        """Waits until the program's window is shown; returns its handle."""
+        lines, code = self.session.helper("wait", selector(title), int(timeout * 1000),
+                                          timeout=timeout + 30)
+        if code != 0:
+            raise AssertionError("no window %r: %s" % (title, lines))
+        self.handle = lines[-1].split()[1]
+        return self.handle
+
+    def window(self):
+        lines, code = self.session.helper("window", self.handle)
+        if code != 0:
+            raise AssertionError("window %s: %s" % (self.handle, lines))
+        return parse_fields(lines)
+
+    def rect(self):
+        return tuple(int(v) for v in self.window()["rect"].split())
+
+    def children(self):
+        """{control id: dict of its fields} for every window inside."""
+        lines, code = self.session.helper("children", self.handle)
+        if code != 0:
+            raise AssertionError("children %s: %s" % (self.handle, lines))
+        found = {}
+        for line in lines:
+            m = CHILD.match(line)
+            if not m:
+                continue
+            found[int(m.group(3))] = {
+                "handle": m.group(1), "parent": m.group(2), "class": m.group(4),
+                "visible": m.group(5) == "1", "style": int(m.group(6), 16),
+                "rect": tuple(int(m.group(i)) for i in range(7, 11)),
+                "selected": int(m.group(11)) if m.group(11) else None,
+                "items": m.group(12).split("|") if m.group(12) else None,
+                "text": unescape(m.group(13))}
+        return found
+
+    def centre_of(self, control_id):
+        left, top, right, bottom = self.children()[control_id]["rect"]
+        return (left + right) // 2, (top + bottom) // 2
+
+    def focus(self):
+        lines, code = self.session.helper("focus", self.handle)
+        if code != 0:
+            raise AssertionError("focus %s: %s" % (self.handle, lines))
+        return int(parse_fields(lines)["focus"].split()[2])
+
+    def activate(self):
+        self.session.helper("activate", self.handle)
+        wait_until(lambda: self.window()["foreground"] == "1", 10, "the program's activation")
+
+    def exit_code(self, timeout=30):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end within %d s" % timeout)
+
+    def wait_gone(self, timeout=30):
+        lines, code = self.session.helper("wait-gone", self.handle, int(timeout * 1000),
+                                          timeout=timeout + 30)
+        if code != 0:
+            raise AssertionError("window %s still there: %s" % (self.handle, lines))
+
+    def stop(self):
+        stop_process(self.process)
+
+
+class Target:
+    """The helper's click target: a window that logs every button message."""
+
+    TITLE = "clicker click target"
+
+    def __init__(self, session, left=80, top=80, width=240, height=200, activatable=False):
+        self.session = session
+        self.log = os.path.join(session.root, "target-%d.log" % time.monotonic_ns())
+        self.file = open(self.log, "wb")
+        args = [HELPER, "target", left, top, width, height] + (["activatable"] if activatable
+                                                                else [])
+        self.process = subprocess.Popen(["timeout", "300", "wine"] + [str(a) for a in args],
+                                        env=session.env, stdin=subprocess.DEVNULL,
+                                        stdout=self.file, stderr=subprocess.DEVNULL)
+        ready = wait_until(lambda: [l for l in self.lines() if l.startswith("ready")], 30,
+                           "the click target")
+        self.handle = ready[0].split()[1]
+        self.centre = (left + width // 2, top + height // 2)
+
+    def lines(self):
+        with open(self.log, "rb") as f:
+            return f.read().decode("utf-8").replace("\r\n", "\n").splitlines()
+
+    def messages(self):
+        """[(message name, time in ms, x, y)] in the order received."""
+        found = []
+        for line in self.lines():
+            if line.startswith("WM_"):
+                name, stamp, x, y = line.split()
+                found.append((name, int(stamp), int(x), int(y)))
+        return found
+
+    def count(self):
+        return len(self.messages())
+
+    def close(self):
+        if self.process.poll() is None:
+            self.session.helper("close", self.handle)
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                stop_process(self.process)
+        self.file.close()
+
+
+class SessionTestCase(unittest.TestCase):
+    """A test class whose cases share one X server and Wine prefix."""
+
+    lang = CHINESE
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(cls.lang)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.close()
+
+    def run_program(self, program=None, lang=None):
+        """Starts the program and waits for its window; stopped after the test."""
+        p = Program(self.session, program, lang)
+        self.addCleanup(p.stop)
+        p.wait_window()
+        return p
+
+    def click_target(self, **kwargs):
+        t = Target(self.session, **kwargs)
+        self.addCleanup(t.close)
+        return t
