@@ -135,6 +135,9 @@ int describeWindow(const Arguments& args) {
     emit(L"title " + escaped(textOf(window)));
     emit(L"rect " + rectText(outer));
     emit(L"client " + rectText(client));
+    POINT origin{};
+    ::ClientToScreen(window, &origin);
+    emit(L"client-origin " + std::to_wstring(origin.x) + L" " + std::to_wstring(origin.y));
     emit(L"style " + hex(static_cast<unsigned long long>(style)));
     emit(L"exstyle " + hex(static_cast<unsigned long long>(exStyle)));
     emit(L"visible " + std::to_wstring(::IsWindowVisible(window) ? 1 : 0));
