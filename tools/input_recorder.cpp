@@ -11,20 +11,11 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <sys/select.h>
-
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onTerminate(int) {
-    stopRequested = 1;
-}
 
 struct Recorder {
     Display* control = nullptr;  // look-ups; the data connection is busy with replies
@@ -115,30 +106,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     XSync(recorder.control, False);
-    // SA_RESTART: a signal in the middle of an Xlib read must not break the
-    // connection; the wait on the socket returns and the loop ends.
-    struct sigaction action {};
-    action.sa_handler = onTerminate;
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    if (!XRecordEnableContextAsync(data, context, onRecordedData,
-                                   reinterpret_cast<XPointer>(&recorder))) {
+    // Blocks until the process is ended (SIGTERM): every line is already
+    // flushed, so nothing is lost by not returning.
+    if (!XRecordEnableContext(data, context, onRecordedData,
+                              reinterpret_cast<XPointer>(&recorder))) {
         std::fprintf(stderr, "input-recorder: cannot enable the RECORD context\n");
         return 2;
     }
-    int connection = ConnectionNumber(data);
-    while (!stopRequested) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(connection, &readable);
-        timeval timeout{0, 200000};
-        if (select(connection + 1, &readable, nullptr, nullptr, &timeout) > 0)
-            XRecordProcessReplies(data);
-    }
-    XRecordDisableContext(recorder.control, context);
-    XRecordFreeContext(recorder.control, context);
-    XSync(recorder.control, False);
-    if (recorder.log != stdout) std::fclose(recorder.log);
     return 0;
 }

@@ -31,7 +31,7 @@ class ClickKindsTest(ClickerTestCase):
 
     def test_rates_as_chosen_on_the_keyboard(self):
         for index, rate in enumerate(RATES_MS):
-            with self.subTest(rate=rate), self.fresh_session():
+            with self.subTest(rate=rate), self.fresh_session(f"{rate}ms"):
                 target = self.target_beside()
                 self.start()
                 recorder = self.session.start_recorder()

@@ -39,7 +39,7 @@ class ExitTest(ClickerTestCase):
 
     def test_each_way_out_ends_with_exit_code_0(self):
         for name, leave in self.WAYS_OUT.items():
-            with self.subTest(name), self.fresh_session():
+            with self.subTest(name), self.fresh_session(name):
                 clicker = self.start()
                 leave(self, clicker)
                 self.assert_exits(clicker, 0)

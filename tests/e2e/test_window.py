@@ -11,7 +11,7 @@ class WindowTest(ClickerTestCase):
 
     def test_title_outer_size_and_centred_position(self):
         for screen in self.SCREENS:
-            with self.subTest(screen=screen), self.fresh_session(screen) as session:
+            with self.subTest(screen=screen), self.fresh_session(f"{screen[0]}x{screen[1]}", screen) as session:
                 clicker = session.start_clicker()
                 self.assertEqual(session.run([tool("x-probe"), "title",
                                               hex(clicker.window)]).rstrip("\n"), TITLE)

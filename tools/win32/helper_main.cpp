@@ -16,7 +16,7 @@ int usage() {
     emit(L"       clicker-helper target L T W H     a click target logging button messages");
     emit(L"       clicker-helper window|children|focus|activate|close|closebox WINDOW");
     emit(L"       clicker-helper wait|wait-gone WINDOW MILLISECONDS");
-    emit(L"       clicker-helper move X Y | cursor | hotkey | acp");
+    emit(L"       clicker-helper move X Y | click X Y | cursor | hotkey | acp");
     emit(L"WINDOW: 0x<handle>, hex:<UTF-8 title in hex> or a plain title");
     return 2;
 }
@@ -26,6 +26,19 @@ int moveCursor(const Arguments& args) {
     bool moved = ::SetCursorPos(std::stoi(args[0]), std::stoi(args[1])) != FALSE;
     emit(moved ? L"moved" : L"refused");
     return moved ? 0 : 1;
+}
+
+// A left click as the user makes it: the cursor moves there, then the button.
+int click(const Arguments& args) {
+    if (args.size() != 2) return usage();
+    ::SetCursorPos(std::stoi(args[0]), std::stoi(args[1]));
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    UINT sent = ::SendInput(2, clicks, sizeof(INPUT));
+    emit(L"clicked " + std::to_wstring(sent));
+    return sent == 2 ? 0 : 1;
 }
 
 int reportCursor() {
@@ -60,6 +73,7 @@ int run(const std::wstring& command, const Arguments& args) {
     if (command == L"close") return requestClose(args);
     if (command == L"closebox") return clickCloseBox(args);
     if (command == L"move") return moveCursor(args);
+    if (command == L"click") return click(args);
     if (command == L"cursor") return reportCursor();
     if (command == L"hotkey") return tryHotkey(args);
     if (command == L"acp") {

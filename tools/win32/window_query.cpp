@@ -131,6 +131,9 @@ int describeWindow(const Arguments& args) {
     LONG_PTR exStyle = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
     emit(L"handle " + hex(reinterpret_cast<ULONG_PTR>(window)));
     emit(L"count " + std::to_wstring(all.size()));
+    std::wstring handles;
+    for (HWND each : all) handles += L" " + hex(reinterpret_cast<ULONG_PTR>(each));
+    emit(L"all" + handles);
     emit(L"process " + std::to_wstring(process));
     emit(L"title " + escaped(textOf(window)));
     emit(L"rect " + rectText(outer));
