@@ -16,6 +16,16 @@ unsigned heldModifiers() {
     if (::GetKeyState(VK_MENU) < 0) held |= MOD_ALT;
     return held;
 }
+// Alt+F4 closes the top-level window whichever control has the focus. Wine's
+// combo box keeps the key to itself instead of passing it on as Windows does,
+// so it is taken to the top-level window here, as its window menu's Close.
+bool closeFromChild(const MSG& message) {
+    HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
+    if (root == nullptr || root == message.hwnd || (message.lParam & (1 << 29)) == 0) return false;
+    ::SendMessageW(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+}
+
 }  // namespace
 
 // The index is GWLP_WNDPROC's value on 64-bit Windows; a WindowProc has the
@@ -57,6 +67,8 @@ int RunMessageLoop(KeyFilter keyFilter) {
         if (keyPress && message.hwnd != nullptr && keyFilter != nullptr &&
             keyFilter(reinterpret_cast<Handle>(message.hwnd), static_cast<unsigned>(message.wParam),
                       heldModifiers()))
+            continue;
+        if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && closeFromChild(message))
             continue;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
