@@ -492,6 +492,9 @@ class ClickerTestCase(unittest.TestCase):
             presses = [c[3] for c in tick]
             self.assertLessEqual(presses[-1] - presses[0], 400,
                                  "a double click's presses within the double-click time")
+            # Closer than half a period, or these are two single clicks of two ticks.
+            self.assertLess(presses[-1] - presses[0], rate_ms / 2,
+                            f"the presses of one double click {presses}")
         firsts = [tick[0][3] for tick in grouped]
         self.assertGreaterEqual(firsts[0] - started, rate_ms - 2, "first tick one period later")
         # Which rate, not how exact (bench/ measures that): a late tick on a
