@@ -188,10 +188,15 @@ class Session:
         self.processes = []
         self.clicker_windows = []
         self.layout = UnitLayout()
-        self._start_server()
+        self.server = None
         self.window_manager = window_manager
-        if window_manager:
-            self._start_window_manager()
+        try:
+            self._start_server()
+            if window_manager:
+                self._start_window_manager()
+        except BaseException:
+            self.close()  # no server left behind by a failed start
+            raise
 
     # --- server and window manager ---------------------------------------------
     def _start_server(self):
@@ -262,12 +267,14 @@ class Session:
     def close(self):
         for process in reversed(self.processes):
             process.stop()
-        self.server.terminate()
-        try:
-            self.server.wait(5)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
+        if self.server is not None:
+            self.server.terminate()
+            try:
+                self.server.wait(5)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+            self.server = None
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     # --- processes ----------------------------------------------------------------
