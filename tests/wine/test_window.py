@@ -42,6 +42,7 @@ class WindowTest(SessionTestCase):
         self.assertEqual(ex_style & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW), 0,
                          "not topmost, and a taskbar button")
         self.assertEqual(w["foreground"], "1")
+        self.assertEqual(w["unicode"], "1")
 
     def test_units_show_their_captions_items_and_selections(self):
         p = self.run_program()
@@ -60,6 +61,8 @@ class WindowTest(SessionTestCase):
                 self.assertTrue(combo["style"] & WS_TABSTOP)
         for button in (START_BUTTON, STOP_BUTTON, EXIT_BUTTON):
             self.assertEqual(children[button]["style"] & 0xF, BS_DEFPUSHBUTTON)
+        self.assertEqual([u for u, c in children.items() if not c["unicode"]], [],
+                         "every window stays Unicode after the runtime replaced its procedure")
         hidden = [unit for unit, c in children.items() if not c["visible"]]
         self.assertEqual(sorted(hidden), [1001, RECEIVER_LABEL, 1005],
                          "the two timers and the hotkey receiver are never shown")

@@ -213,7 +213,8 @@ def unescape(text):
     return re.sub(r"\\(.)", lambda m: {"r": "\r", "n": "\n"}.get(m.group(1), m.group(1)), text)
 
 
-CHILD = re.compile(r"child (\S+) parent (\S+) id (-?\d+) class (\S+) visible (\d) style (\S+) "
+CHILD = re.compile(r"child (\S+) parent (\S+) id (-?\d+) class (\S+) visible (\d) unicode (\d) "
+                   r"style (\S+) "
                    r"rect (-?\d+) (-?\d+) (-?\d+) (-?\d+)"
                    r"(?: selected (-?\d+) items (.*?))? text (.*)$")
 
@@ -268,11 +269,12 @@ class Program:
                 continue
             found[int(m.group(3))] = {
                 "handle": m.group(1), "parent": m.group(2), "class": m.group(4),
-                "visible": m.group(5) == "1", "style": int(m.group(6), 16),
-                "rect": tuple(int(m.group(i)) for i in range(7, 11)),
-                "selected": int(m.group(11)) if m.group(11) else None,
-                "items": m.group(12).split("|") if m.group(12) else None,
-                "text": unescape(m.group(13))}
+                "visible": m.group(5) == "1", "unicode": m.group(6) == "1",
+                "style": int(m.group(7), 16),
+                "rect": tuple(int(m.group(i)) for i in range(8, 12)),
+                "selected": int(m.group(12)) if m.group(12) else None,
+                "items": m.group(13).split("|") if m.group(13) else None,
+                "text": unescape(m.group(14))}
         return found
 
     def centre_of(self, control_id):

@@ -144,6 +144,7 @@ int describeWindow(const Arguments& args) {
     emit(L"style " + hex(static_cast<unsigned long long>(style)));
     emit(L"exstyle " + hex(static_cast<unsigned long long>(exStyle)));
     emit(L"visible " + std::to_wstring(::IsWindowVisible(window) ? 1 : 0));
+    emit(L"unicode " + std::to_wstring(::IsWindowUnicode(window) ? 1 : 0));
     emit(L"foreground " + std::to_wstring(::GetForegroundWindow() == window ? 1 : 0));
     emit(L"screen " + std::to_wstring(::GetSystemMetrics(SM_CXSCREEN)) + L" " +
          std::to_wstring(::GetSystemMetrics(SM_CYSCREEN)));
@@ -161,7 +162,8 @@ int listChildren(const Arguments& args) {
             emit(L"child " + hex(reinterpret_cast<ULONG_PTR>(child)) + L" parent " +
                  hex(reinterpret_cast<ULONG_PTR>(::GetParent(child))) + L" id " +
                  std::to_wstring(::GetDlgCtrlID(child)) + L" class " + classOf(child) +
-                 L" visible " + std::to_wstring(::IsWindowVisible(child) ? 1 : 0) + L" style " +
+                 L" visible " + std::to_wstring(::IsWindowVisible(child) ? 1 : 0) + L" unicode " +
+                 std::to_wstring(::IsWindowUnicode(child) ? 1 : 0) + L" style " +
                  hex(static_cast<unsigned long long>(::GetWindowLongPtrW(child, GWL_STYLE))) +
                  L" rect " + rectText(r) +
                  (classOf(child) == L"ComboBox" ? itemsOf(child) : std::wstring()) + L" text " +
