@@ -19,16 +19,16 @@ struct Native {
     DWORD style;
 };
 
-Native nativeFor(const ControlSpec& spec) {
-    DWORD tab = spec.tabStop ? WS_TABSTOP : 0;
-    switch (spec.kind) {
+Native nativeFor(const ControlSpec& wanted) {
+    DWORD tab = wanted.tabStop ? WS_TABSTOP : 0;
+    switch (wanted.kind) {
         case ControlKind::GroupBox:
             return {win32::kGroupBoxClass, WS_CLIPCHILDREN};
         case ControlKind::Label:
             return {win32::kLabelClass, 0};
         case ControlKind::Button:
-            return {L"BUTTON", tab | static_cast<DWORD>(spec.defaultButton ? BS_DEFPUSHBUTTON
-                                                                           : BS_PUSHBUTTON)};
+            return {L"BUTTON", tab | static_cast<DWORD>(wanted.defaultButton ? BS_DEFPUSHBUTTON
+                                                                             : BS_PUSHBUTTON)};
         case ControlKind::ComboBox:
             return {L"COMBOBOX", tab | WS_VSCROLL | CBS_DROPDOWNLIST};
         case ControlKind::Hidden:
@@ -39,14 +39,14 @@ Native nativeFor(const ControlSpec& spec) {
 
 }  // namespace
 
-Handle CreateTopLevelWindow(const TopLevelSpec& spec) {
+Handle CreateTopLevelWindow(const TopLevelSpec& wanted) {
     if (!win32::registerClasses()) return 0;
     // A fixed frame with a title bar and the window menu, whose only
     // title-bar button is the close box.
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    HWND made = ::CreateWindowExW(0, win32::kMainClass, widen(spec.title).c_str(), style, spec.left,
-                                  spec.top, spec.width, spec.height, nullptr, nullptr,
-                                  ::GetModuleHandleW(nullptr), nullptr);
+    HWND made = ::CreateWindowExW(0, win32::kMainClass, widen(wanted.title).c_str(), style,
+                                  wanted.left, wanted.top, wanted.width, wanted.height, nullptr,
+                                  nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (made == nullptr) return 0;
     ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontFor(Font{})), FALSE);
     // Set on the window too, not only its class, so that others can ask for them.
@@ -56,19 +56,20 @@ Handle CreateTopLevelWindow(const TopLevelSpec& spec) {
     return handle(made);
 }
 
-Handle CreateControl(const ControlSpec& spec) {
+Handle CreateControl(const ControlSpec& wanted) {
     if (!win32::registerClasses()) return 0;
-    Native native = nativeFor(spec);
-    HFONT font = win32::fontFor(spec.font);
+    Native native = nativeFor(wanted);
+    HFONT font = win32::fontFor(wanted.font);
     win32::Look* look = nullptr;
-    if (spec.kind == ControlKind::Label || spec.kind == ControlKind::GroupBox)
-        look = new win32::Look{
-            spec.kind == ControlKind::Label ? win32::DrawnKind::Label : win32::DrawnKind::GroupBox,
-            spec.label, font};
-    HWND made = ::CreateWindowExW(
-        0, native.className, widen(spec.text).c_str(), WS_CHILD | WS_CLIPSIBLINGS | native.style,
-        spec.left, spec.top, spec.width, spec.height, hwnd(spec.parent),
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), ::GetModuleHandleW(nullptr), look);
+    if (wanted.kind == ControlKind::Label || wanted.kind == ControlKind::GroupBox)
+        look = new win32::Look{wanted.kind == ControlKind::Label ? win32::DrawnKind::Label
+                                                                 : win32::DrawnKind::GroupBox,
+                               wanted.label, font};
+    HWND made = ::CreateWindowExW(0, native.className, widen(wanted.text).c_str(),
+                                  WS_CHILD | WS_CLIPSIBLINGS | native.style, wanted.left,
+                                  wanted.top, wanted.width, wanted.height, hwnd(wanted.parent),
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(wanted.id)),
+                                  ::GetModuleHandleW(nullptr), look);
     if (made == nullptr) {
         win32::disownLook(look);
         return 0;
