@@ -308,12 +308,14 @@ class Session:
         windows = [int(w, 16) for w in out.split() if int(w, 16) not in exclude]
         return windows[0] if windows else None
 
-    def start_target(self, x, y, width, height, focus=False, name="target"):
+    def start_target(self, x, y, width, height, focus=False, name="target", managed=False):
         path = os.path.join(self.artifacts, name + ".log")
         args = [tool("click-target"), "--geometry", f"{width}x{height}+{x}+{y}",
                 "--title", name, "--out", path]
         if focus:
             args.append("--focus")
+        if managed:
+            args.append("--managed")
         process = self.spawn(args, name)
         process.log = TargetLog(path)
         wait_until(process.log.mapped, 10, "the click target to be mapped")

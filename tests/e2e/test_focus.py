@@ -5,7 +5,7 @@ Enter on 按钮1 starts clicking, on 按钮2 stops it, on 按钮5 ends the progr
 
 import unittest
 
-from harness import (LEFT_DOUBLE, RIGHT_DOUBLE, RIGHT_SINGLE, ClickerTestCase, KIND_BUTTONS,
+from harness import (LEFT_DOUBLE, LEFT_SINGLE, RIGHT_DOUBLE, RIGHT_SINGLE, ClickerTestCase, KIND_BUTTONS,
                      centre_of, wait_quiet, wait_until)
 
 
@@ -51,6 +51,24 @@ class FocusOrderTest(ClickerTestCase):
         self._stopped(recorder, target, "Return", RIGHT_DOUBLE, 500, started)
 
         key("Tab", "space")  # 按钮5
+        self.assert_exits(clicker, 0)
+
+    def test_focus_comes_back_after_switching_away(self):
+        target = self.target_beside()
+        clicker = self.start()
+        recorder = self.session.start_recorder()
+        self.session.move_pointer(*centre_of(target))
+        self.session.key("Tab", "Tab")  # 按钮1
+        other = self.session.start_target(800, 100, 300, 200, focus=True, managed=True,
+                                          name="other")
+        other_window = int(other.log.lines()[0][1], 16)
+        wait_until(lambda: self.session.focus() == other_window, 5, "the other window's focus")
+        self.session.run(["wmctrl", "-i", "-a", hex(clicker.window)])  # back, as from a task bar
+        wait_until(lambda: self.session.focus() == clicker.window, 5, "the clicker's focus")
+        # Space on 按钮1 again, not on 组合框1 where a fresh focus would start.
+        self._clicking(recorder, target, "space", LEFT_SINGLE, 1)
+        self.stamp(recorder, "F8")
+        self.session.key("Escape")
         self.assert_exits(clicker, 0)
 
 
