@@ -5,8 +5,8 @@ Enter on 按钮1 starts clicking, on 按钮2 stops it, on 按钮5 ends the progr
 
 import unittest
 
-from harness import (LEFT_DOUBLE, LEFT_SINGLE, RIGHT_DOUBLE, RIGHT_SINGLE, ClickerTestCase, KIND_BUTTONS,
-                     centre_of, wait_quiet, wait_until)
+from harness import (KIND_BUTTONS, LEFT_DOUBLE, LEFT_SINGLE, RIGHT_DOUBLE, RIGHT_SINGLE,
+                     ClickerTestCase, centre_of, wait_quiet, wait_until)
 
 
 class FocusOrderTest(ClickerTestCase):
