@@ -24,7 +24,9 @@ SCREEN = (1280, 1024)
 
 # Click kinds in the order of the kind combo box, and the rates of the rate box.
 LEFT_SINGLE, LEFT_DOUBLE, RIGHT_SINGLE, RIGHT_DOUBLE = range(4)
-KIND_BUTTONS = {LEFT_SINGLE: (1, 1), LEFT_DOUBLE: (1, 2), RIGHT_SINGLE: (3, 1), RIGHT_DOUBLE: (3, 2)}
+# kind: (X button, clicks per tick)
+KIND_BUTTONS = {LEFT_SINGLE: (1, 1), LEFT_DOUBLE: (1, 2), RIGHT_SINGLE: (3, 1),
+                RIGHT_DOUBLE: (3, 2)}
 RATES_MS = [1, 50, 500, 1000]
 
 CONVERT = shutil.which("convert", path="/usr/bin") or "convert"

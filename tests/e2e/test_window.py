@@ -11,7 +11,8 @@ class WindowTest(ClickerTestCase):
 
     def test_title_outer_size_and_centred_position(self):
         for screen in self.SCREENS:
-            with self.subTest(screen=screen), self.fresh_session(f"{screen[0]}x{screen[1]}", screen) as session:
+            size = f"{screen[0]}x{screen[1]}"
+            with self.subTest(screen=screen), self.fresh_session(size, screen) as session:
                 clicker = session.start_clicker()
                 self.assertEqual(session.run([tool("x-probe"), "title",
                                               hex(clicker.window)]).rstrip("\n"), TITLE)
