@@ -1,8 +1,24 @@
 // The cursor and injected button events, in root-window pixels: the space
 // XQueryPointer reports and XTest injects in, whatever Qt's scaling.
+//
+// A release injected over one of our own windows is input the program has to
+// handle before its next timer tick. Flushing is not enough to know when that
+// is: a window manager holding a passive grab on our frame (click to focus)
+// gets the press first and replays it when it likes. So after injecting we ask
+// the server which top-level window the pointer is over (the answer also
+// proves the fake events were processed before it), and when it is ours the
+// ticks wait until as many releases have reached our windows.
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+#include <map>
 
 #include "platform/platform.h"
+#include "platform/x11/pointer.h"
+#include "platform/x11/timers.h"
 #include "platform/x11/x11_connection.h"
 
 #include <X11/extensions/XTest.h>
@@ -34,7 +50,107 @@ void pressButton(Display* display, unsigned button, bool press) {
         XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
 }
 
+// A release swallowed on the way (another client's active grab, a window
+// manager that does not replay) must not stop the ticks for good.
+constexpr int kReleaseWaitMs = 1000;
+
+int releasesAwaited = 0;
+QTimer* releaseWait = nullptr;
+
+void stopAwaitingReleases() {
+    releasesAwaited = 0;
+    releaseWait->stop();
+    releaseHeldTicks();
+}
+
+// Root child (window manager frame, or the window itself when unmanaged) of
+// each of our top-level windows; forgotten when one is reparented or destroyed.
+std::map<Window, Window>& frameOf() {
+    static std::map<Window, Window> frames;
+    return frames;
+}
+
+Window rootChildOf(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    for (;;) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return None;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == None) return window;
+        window = parent;
+    }
+}
+
+// One round trip, behind the injected events on the same connection.
+bool pointerOverOurWindow(Display* display) {
+    Window root = 0, child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
+                       &windowY, &buttons) ||
+        child == None) {
+        return false;
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->handle() == nullptr || !window->isVisible()) continue;
+        const Window id = static_cast<Window>(window->winId());
+        auto frame = frameOf().find(id);
+        if (frame == frameOf().end()) frame = frameOf().emplace(id, rootChildOf(display, id)).first;
+        if (frame->second == child) return true;
+    }
+    return false;
+}
+
+class ReleaseWatcher : public QObject, public QAbstractNativeEventFilter {
+  public:
+    // Seen before the window hands the release on to the widget: the tick
+    // released here is posted at low priority, so whatever the widget's
+    // handler posts or kills in answer still comes first.
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && receiver->isWindowType() &&
+            releasesAwaited > 0 && --releasesAwaited == 0) {
+            stopAwaitingReleases();
+        }
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7F) {
+            case XCB_REPARENT_NOTIFY:
+                frameOf().erase(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window);
+                break;
+            case XCB_DESTROY_NOTIFY:
+                frameOf().erase(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+void watchInjectedClicks() {
+    static ReleaseWatcher* watcher = nullptr;
+    if (watcher != nullptr) return;
+    watcher = new ReleaseWatcher;
+    qApp->installEventFilter(watcher);
+    QCoreApplication::instance()->installNativeEventFilter(watcher);
+    releaseWait = new QTimer(watcher);
+    releaseWait->setSingleShot(true);
+    releaseWait->setInterval(kReleaseWaitMs);
+    QObject::connect(releaseWait, &QTimer::timeout, watcher, [] { stopAwaitingReleases(); });
+}
+
+bool injectedClicksPending() {
+    return releasesAwaited > 0;
+}
+
 }  // namespace ws::x11
 
 namespace ws {
@@ -81,7 +197,15 @@ void mouse_event(unsigned flags, unsigned dx, unsigned dy, unsigned, std::uintpt
     if (flags & MOUSEEVENTF_LEFTUP) x11::pressButton(display, 1, false);
     if (flags & MOUSEEVENTF_RIGHTDOWN) x11::pressButton(display, 3, true);
     if (flags & MOUSEEVENTF_RIGHTUP) x11::pressButton(display, 3, false);
-    XFlush(display);
+    const int releases =
+        ((flags & MOUSEEVENTF_LEFTUP) != 0 ? 1 : 0) + ((flags & MOUSEEVENTF_RIGHTUP) != 0 ? 1 : 0);
+    if (releases > 0 && x11::haveXTest(display) && x11::releaseWait != nullptr &&
+        x11::pointerOverOurWindow(display)) {
+        x11::releasesAwaited += releases;
+        x11::releaseWait->start();
+    } else {
+        XFlush(display);
+    }
 }
 
 }  // namespace ws

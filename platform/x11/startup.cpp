@@ -12,6 +12,7 @@
 #include "platform/x11/application.h"
 #include "platform/x11/hotkeys.h"
 #include "platform/x11/message_loop.h"
+#include "platform/x11/pointer.h"
 #include "platform/x11/text.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_manager.h"
@@ -64,6 +65,7 @@ bool Startup(int argc, char** argv) {
     QApplication::setFont(defaultGuiFont());
     installMessageDispatch();
     installHotkeyFilter();
+    watchInjectedClicks();
     watchFrameExtents();
     return true;
 }

@@ -1,9 +1,19 @@
 // Window timers: one periodic timerfd per (window, id), watched by the event
 // loop. The kernel counts the expirations missed while a tick was pending or
-// being handled; they become one WM_TIMER, and the phase stays that of the
-// first SetTimer.
+// being held; they become one WM_TIMER, and the phase stays that of the first
+// SetTimer.
+//
+// A readable timerfd is not delivered on the spot: the tick goes behind
+// everything else as a low-priority posted event, so messages posted before it
+// is handled (PostMessageA has normal priority) come first; and it is held
+// while a click this program injected on its own windows has not come back to
+// it yet, so that the click's consequences (a Stop that kills the timer, an
+// Exit that posts the window's destruction) are in place before the next tick
+// can inject another one.
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +23,7 @@
 #include "platform/common/window_procs.h"
 #include "platform/platform.h"
 #include "platform/x11/application.h"
+#include "platform/x11/pointer.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_registry.h"
 
@@ -25,7 +36,16 @@ struct Timer {
     int fd = -1;
     std::uint64_t generation = 0;
     QSocketNotifier* notifier = nullptr;
-    bool handling = false;
+    bool held = false;  // due, waiting for injected clicks to come back
+};
+
+const QEvent::Type kTickDue = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+struct TickDue : QEvent {
+    TickDue(TimerKey key, std::uint64_t generation)
+        : QEvent(kTickDue), key(key), generation(generation) {}
+    TimerKey key;
+    std::uint64_t generation;
 };
 
 std::map<TimerKey, Timer>& timers() {
@@ -56,23 +76,47 @@ Timer* findTimer(const TimerKey& key, std::uint64_t generation) {
     return it != timers().end() && it->second.generation == generation ? &it->second : nullptr;
 }
 
+void deliverTick(TimerKey key, std::uint64_t generation) {
+    Timer* timer = findTimer(key, generation);
+    if (timer == nullptr) return;
+    if (injectedClicksPending()) {
+        timer->held = true;
+        return;
+    }
+    // Re-arming in between resets the count: then nothing is due yet.
+    std::uint64_t expirations = 0;
+    if (::read(timer->fd, &expirations, sizeof expirations) == sizeof expirations) {
+        // The notifier stays off until the handler returns, so a modal loop
+        // inside it gets no second tick; the kernel keeps counting meanwhile.
+        procs::send(key.first, WM_TIMER, key.second, 0);
+    }
+    if (Timer* still = findTimer(key, generation)) still->notifier->setEnabled(true);
+}
+
+class TickReceiver : public QObject {
+  public:
+    bool event(QEvent* event) override {
+        if (event->type() != kTickDue) return QObject::event(event);
+        auto* due = static_cast<TickDue*>(event);
+        deliverTick(due->key, due->generation);
+        return true;
+    }
+};
+
+TickReceiver* tickReceiver() {
+    static auto* receiver = new TickReceiver;
+    return receiver;
+}
+
+void postTick(const TimerKey& key, std::uint64_t generation) {
+    QCoreApplication::postEvent(tickReceiver(), new TickDue(key, generation), Qt::LowEventPriority);
+}
+
 void onTimerReadable(TimerKey key, std::uint64_t generation) {
     Timer* timer = findTimer(key, generation);
     if (timer == nullptr) return;
-    if (timer->handling) {
-        // Re-entered from a modal loop inside the handler: no second tick
-        // until this one returns; the kernel keeps counting meanwhile.
-        timer->notifier->setEnabled(false);
-        return;
-    }
-    std::uint64_t expirations = 0;
-    if (::read(timer->fd, &expirations, sizeof expirations) != sizeof expirations) return;
-    timer->handling = true;
-    procs::send(key.first, WM_TIMER, key.second, 0);
-    if (Timer* still = findTimer(key, generation)) {
-        still->handling = false;
-        still->notifier->setEnabled(true);
-    }
+    timer->notifier->setEnabled(false);
+    postTick(key, generation);
 }
 
 }  // namespace
@@ -82,6 +126,14 @@ void killTimersOf(Handle window) {
     for (auto it = all.lower_bound({window, 0}); it != all.end() && it->first.first == window;) {
         release(it->second);
         it = all.erase(it);
+    }
+}
+
+void releaseHeldTicks() {
+    for (auto& [key, timer] : timers()) {
+        if (!timer.held) continue;
+        timer.held = false;
+        postTick(key, timer.generation);
     }
 }
 

@@ -7,5 +7,7 @@ namespace ws::x11 {
 
 void killTimersOf(Handle window);
 void killAllTimers();
+// Ticks held for injected clicks go out again, still behind posted messages.
+void releaseHeldTicks();
 
 }  // namespace ws::x11
