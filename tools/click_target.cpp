@@ -134,13 +134,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "click-target: cannot open display\n");
         return 2;
     }
-    // SA_RESTART: a signal in the middle of an Xlib read must not break the
-    // connection; the wait on the socket returns and the loop ends.
+    // SIGTERM and SIGINT stay blocked except inside pselect(), so that they
+    // never interrupt an Xlib call half-way; there they end the loop.
     struct sigaction action {};
     action.sa_handler = onTerminate;
-    action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigset_t terminating, waiting;
+    sigemptyset(&terminating);
+    sigaddset(&terminating, SIGTERM);
+    sigaddset(&terminating, SIGINT);
+    sigprocmask(SIG_BLOCK, &terminating, &waiting);
 
     Window window = createTargetWindow(display, options);
     XMapRaised(display, window);
@@ -150,12 +154,10 @@ int main(int argc, char** argv) {
     int connection = ConnectionNumber(display);
     while (!stopRequested) {
         if (!XPending(display)) {
-            // Wait on the socket rather than in XNextEvent, so a signal ends the loop.
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(connection, &readable);
-            timeval timeout{0, 200000};
-            select(connection + 1, &readable, nullptr, nullptr, &timeout);
+            pselect(connection + 1, &readable, nullptr, nullptr, nullptr, &waiting);
             continue;
         }
         XEvent event;
