@@ -5,9 +5,9 @@
 // handle before its next timer tick. Flushing is not enough to know when that
 // is: a window manager holding a passive grab on our frame (click to focus)
 // gets the press first and replays it when it likes. So after injecting we ask
-// the server which top-level window the pointer is over (the answer also
-// proves the fake events were processed before it), and when it is ours the
-// ticks wait until as many releases have reached our windows.
+// the server which window the pointer is over (the answer also proves the fake
+// events were processed before it), and when it is one of ours the ticks wait
+// until as many releases have come in on our connection.
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,12 +15,15 @@
 #include <QTimer>
 #include <QWindow>
 #include <map>
+#include <set>
 
 #include "platform/platform.h"
 #include "platform/x11/pointer.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/x11_connection.h"
 
+#include <X11/extensions/XI2proto.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 namespace ws::x11 {
@@ -83,43 +86,75 @@ Window rootChildOf(Display* display, Window window) {
     }
 }
 
-// One round trip, behind the injected events on the same connection.
-bool pointerOverOurWindow(Display* display) {
+Window childUnderPointer(Display* display, Window window) {
     Window root = 0, child = None;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned buttons = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
-                       &windowY, &buttons) ||
-        child == None) {
-        return false;
+    if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &buttons)) {
+        return None;
     }
+    return child;
+}
+
+// Ours when the window under the pointer is inside one of our top-level
+// windows, not merely inside its frame (the title bar is the window manager's).
+// A foreign window costs one round trip, behind the injected events.
+bool pointerOverOurWindow(Display* display) {
+    std::set<Window> ours, frames;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->handle() == nullptr || !window->isVisible()) continue;
         const Window id = static_cast<Window>(window->winId());
         auto frame = frameOf().find(id);
         if (frame == frameOf().end()) frame = frameOf().emplace(id, rootChildOf(display, id)).first;
-        if (frame->second == child) return true;
+        ours.insert(id);
+        frames.insert(frame->second);
+    }
+    Window under = childUnderPointer(display, DefaultRootWindow(display));
+    if (frames.count(under) == 0) return false;
+    // Frames are shallow; the bound only guards against a tree changing meanwhile.
+    for (int depth = 0; depth < 16 && under != None; ++depth) {
+        if (ours.count(under) != 0) return true;
+        under = childUnderPointer(display, under);
     }
     return false;
 }
 
+// XInput's major opcode (Qt takes pointer events from it when present) and the
+// master pointer our fake events go through.
+int inputOpcode = -1;
+int masterPointer = -1;
+
+void onReleaseArrived() {
+    if (releasesAwaited > 0 && --releasesAwaited == 0) stopAwaitingReleases();
+}
+
+// Counted as they come off the connection, before Qt hands them to the widgets
+// (which it does right after, in the same pass, before any posted event): the
+// tick released here is posted at low priority, so whatever the widget's
+// handler posts or kills in answer still comes first. Counting here rather
+// than at the widgets also counts releases Qt drops, e.g. on a window blocked
+// by a modal one.
 class ReleaseWatcher : public QObject, public QAbstractNativeEventFilter {
   public:
-    // Seen before the window hands the release on to the widget: the tick
-    // released here is posted at low priority, so whatever the widget's
-    // handler posts or kills in answer still comes first.
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && receiver->isWindowType() &&
-            releasesAwaited > 0 && --releasesAwaited == 0) {
-            stopAwaitingReleases();
-        }
-        return false;
-    }
-
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         switch (event->response_type & 0x7F) {
+            case XCB_BUTTON_RELEASE:
+                onReleaseArrived();
+                break;
+            case XCB_GE_GENERIC: {
+                auto* device = reinterpret_cast<const xXIDeviceEvent*>(event);
+                // Qt also listens to the slave devices, whose copy of a click
+                // is not held by a window manager's grab: only the master's
+                // release is the one the widgets get.
+                if (device->extension == inputOpcode && device->evtype == XI_ButtonRelease &&
+                    device->deviceid == masterPointer) {
+                    onReleaseArrived();
+                }
+                break;
+            }
             case XCB_REPARENT_NOTIFY:
                 frameOf().erase(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window);
                 break;
@@ -139,8 +174,14 @@ void watchInjectedClicks() {
     static ReleaseWatcher* watcher = nullptr;
     if (watcher != nullptr) return;
     watcher = new ReleaseWatcher;
-    qApp->installEventFilter(watcher);
     QCoreApplication::instance()->installNativeEventFilter(watcher);
+    if (Display* display = xDisplay()) {
+        int firstEvent = 0, firstError = 0;
+        if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &firstEvent, &firstError) ||
+            !XIGetClientPointer(display, None, &masterPointer)) {
+            inputOpcode = -1;
+        }
+    }
     releaseWait = new QTimer(watcher);
     releaseWait->setSingleShot(true);
     releaseWait->setInterval(kReleaseWaitMs);
