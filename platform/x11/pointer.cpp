@@ -4,10 +4,10 @@
 // A release injected over one of our own windows is input the program has to
 // handle before its next timer tick. Flushing is not enough to know when that
 // is: a window manager holding a passive grab on our frame (click to focus)
-// gets the press first and replays it when it likes. So after injecting we ask
-// the server which window the pointer is over (the answer also proves the fake
-// events were processed before it), and when it is one of ours the ticks wait
+// gets the press first and replays it when it likes. So we ask the server
+// which window the pointer is over, and when it is one of ours the ticks wait
 // until as many releases have come in on our connection.
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
@@ -40,7 +40,19 @@ bool haveXTest(Display* display) {
     return present;
 }
 
+// The root child under the pointer as the server last told GetCursorPos, for
+// the click that a tick injects right after reading the cursor: it spares that
+// click a round trip of its own. Void once the pointer is moved elsewhere or the
+// loop has run, since then anything may have moved.
+struct PointerAnswer {
+    bool valid = false;
+    int x = 0, y = 0;
+    Window rootChild = None;
+};
+PointerAnswer lastAnswer;
+
 void movePointer(Display* display, int x, int y) {
+    if (x != lastAnswer.x || y != lastAnswer.y) lastAnswer.valid = false;
     if (haveXTest(display)) {
         XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     } else {
@@ -99,7 +111,7 @@ Window childUnderPointer(Display* display, Window window) {
 
 // Ours when the window under the pointer is inside one of our top-level
 // windows, not merely inside its frame (the title bar is the window manager's).
-// A foreign window costs one round trip, behind the injected events.
+// A foreign window costs at most one round trip.
 bool pointerOverOurWindow(Display* display) {
     std::set<Window> ours, frames;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -110,7 +122,8 @@ bool pointerOverOurWindow(Display* display) {
         ours.insert(id);
         frames.insert(frame->second);
     }
-    Window under = childUnderPointer(display, DefaultRootWindow(display));
+    Window under = lastAnswer.valid ? lastAnswer.rootChild
+                                    : childUnderPointer(display, DefaultRootWindow(display));
     if (frames.count(under) == 0) return false;
     // Frames are shallow; the bound only guards against a tree changing meanwhile.
     for (int depth = 0; depth < 16 && under != None; ++depth) {
@@ -182,6 +195,9 @@ void watchInjectedClicks() {
             inputOpcode = -1;
         }
     }
+    for (auto signal : {&QAbstractEventDispatcher::aboutToBlock, &QAbstractEventDispatcher::awake})
+        QObject::connect(QAbstractEventDispatcher::instance(), signal, watcher,
+                         [] { lastAnswer.valid = false; });
     releaseWait = new QTimer(watcher);
     releaseWait->setSingleShot(true);
     releaseWait->setInterval(kReleaseWaitMs);
@@ -202,10 +218,12 @@ int GetCursorPos(Point* point) {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned buttons = 0;
+    x11::lastAnswer.valid = false;
     if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
                        &windowY, &buttons)) {
         return 0;  // the pointer is on another screen
     }
+    x11::lastAnswer = {true, rootX, rootY, child};
     point->x = rootX;
     point->y = rootY;
     return 1;
@@ -230,6 +248,7 @@ void mouse_event(unsigned flags, unsigned dx, unsigned dy, unsigned, std::uintpt
                              static_cast<int>((dx & 0xFFFF) * WidthOfScreen(screen) / 65536),
                              static_cast<int>((dy & 0xFFFF) * HeightOfScreen(screen) / 65536));
         } else if (x11::haveXTest(display)) {
+            x11::lastAnswer.valid = false;
             XTestFakeRelativeMotionEvent(display, static_cast<int>(dx), static_cast<int>(dy),
                                          CurrentTime);
         }
