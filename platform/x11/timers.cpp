@@ -7,8 +7,8 @@
 // everything else as a low-priority posted event, so messages posted before it
 // is handled (PostMessageA has normal priority) come first; and it is held
 // while a click this program injected on its own windows has not come back to
-// it yet, so that the click's consequences (a Stop that kills the timer, an
-// Exit that posts the window's destruction) are in place before the next tick
+// it yet, so that the click's consequences (a button that kills the timer,
+// one that posts its window's destruction) are in place before the next tick
 // can inject another one.
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -58,11 +58,11 @@ std::uint64_t nextGeneration = 1;
 bool arm(int fd, unsigned milliseconds) {
     // 0 would disarm the timer; the shortest period is one millisecond.
     const unsigned period = milliseconds == 0 ? 1 : milliseconds;
-    itimerspec spec{};
-    spec.it_interval.tv_sec = period / 1000;
-    spec.it_interval.tv_nsec = static_cast<long>(period % 1000) * 1000000L;
-    spec.it_value = spec.it_interval;
-    return timerfd_settime(fd, 0, &spec, nullptr) == 0;
+    itimerspec setting{};
+    setting.it_interval.tv_sec = period / 1000;
+    setting.it_interval.tv_nsec = static_cast<long>(period % 1000) * 1000000L;
+    setting.it_value = setting.it_interval;
+    return timerfd_settime(fd, 0, &setting, nullptr) == 0;
 }
 
 void release(Timer& timer) {
