@@ -17,4 +17,6 @@ void startClicking() {
         rt::writeIntProperty(kMainWindow, "时钟1", kInterval, 1000);
 }
 
-void stopClicking() { rt::writeIntProperty(kMainWindow, "时钟1", kInterval, 0); }
+void stopClicking() {
+    rt::writeIntProperty(kMainWindow, "时钟1", kInterval, 0);
+}

@@ -8,4 +8,6 @@ std::int32_t programEntry() {
     return 0;
 }
 
-void onExitClicked() { rt::destroyUnit(kMainWindow); }
+void onExitClicked() {
+    rt::destroyUnit(kMainWindow);
+}

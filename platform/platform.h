@@ -51,7 +51,7 @@ enum : unsigned {
     CB_GETITEMHEIGHT = 0x0154,
 };
 
-enum : unsigned { BN_CLICKED = 0 };      // WM_COMMAND notification code
+enum : unsigned { BN_CLICKED = 0 };  // WM_COMMAND notification code
 enum : unsigned { WA_INACTIVE = 0, WA_ACTIVE = 1 };
 constexpr int GWL_WNDPROC = -4;
 
@@ -108,16 +108,16 @@ struct LabelStyle {
     bool raised = false;
 };
 
-struct TopLevelSpec {
+struct TopLevelOptions {
     const char* title = "";
-    int left = 0, top = 0;       // outer position, screen coordinates
-    int width = 0, height = 0;   // outer size, frame and title bar included
+    int left = 0, top = 0;      // outer position, screen coordinates
+    int width = 0, height = 0;  // outer size, frame and title bar included
 };
 
-struct ControlSpec {
+struct ControlOptions {
     ControlKind kind = ControlKind::Hidden;
     Handle parent = 0;
-    int id = 0;                  // the unit's numeric identifier; WM_COMMAND carries it
+    int id = 0;  // the unit's numeric identifier; WM_COMMAND carries it
     int left = 0, top = 0, width = 0, height = 0;  // in the parent's client area
     const char* text = "";
     Font font;
@@ -143,8 +143,8 @@ void HeapFree(void* block);
 // --- windows and controls -------------------------------------------------
 // New windows are hidden and carry the window system's default procedure
 // (close request -> DestroyWindow; combo messages answered; the rest ignored).
-Handle CreateTopLevelWindow(const TopLevelSpec& spec);  // 0 on failure
-Handle CreateControl(const ControlSpec& spec);           // 0 on failure
+Handle CreateTopLevelWindow(const TopLevelOptions& options);  // 0 on failure
+Handle CreateControl(const ControlOptions& options);          // 0 on failure
 void AddComboItem(Handle combo, const char* text);
 bool DestroyWindow(Handle window);  // WM_DESTROY to the window, then its children
 bool IsWindow(Handle window);

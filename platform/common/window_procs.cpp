@@ -12,11 +12,17 @@ std::unordered_map<Handle, WindowProc>& table() {
 
 }  // namespace
 
-void attach(Handle window, WindowProc proc) { table()[window] = proc; }
+void attach(Handle window, WindowProc proc) {
+    table()[window] = proc;
+}
 
-void detach(Handle window) { table().erase(window); }
+void detach(Handle window) {
+    table().erase(window);
+}
 
-bool attached(Handle window) { return table().count(window) != 0; }
+bool attached(Handle window) {
+    return table().count(window) != 0;
+}
 
 WindowLong setWindowLong(Handle window, int index, WindowLong value) {
     auto it = table().find(window);

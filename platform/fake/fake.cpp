@@ -84,7 +84,9 @@ bool alive(ws::Handle h) {
     return it != s().controls.end() && it->second.alive;
 }
 
-Control* live(ws::Handle h) { return alive(h) ? &s().controls[h] : nullptr; }
+Control* live(ws::Handle h) {
+    return alive(h) ? &s().controls[h] : nullptr;
+}
 
 ws::LResult defaultProc(ws::Handle h, unsigned message, ws::WParam wParam, ws::LParam lParam) {
     Control* c = live(h);
@@ -95,17 +97,20 @@ ws::LResult defaultProc(ws::Handle h, unsigned message, ws::WParam wParam, ws::L
     }
     if (c->kind != ws::ControlKind::ComboBox || c->topLevel) return 0;
     switch (message) {
-        case ws::CB_GETCURSEL: return c->selection;
+        case ws::CB_GETCURSEL:
+            return c->selection;
         case ws::CB_SETCURSEL: {
             int item = static_cast<int>(wParam);
             c->selection = item >= 0 && item < static_cast<int>(c->items.size()) ? item : -1;
             return c->selection;
         }
-        case ws::CB_GETITEMHEIGHT: return c->itemHeight;
+        case ws::CB_GETITEMHEIGHT:
+            return c->itemHeight;
         case ws::CB_SETITEMHEIGHT:
             if (wParam == 0) c->itemHeight = static_cast<int>(lParam);
             return 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -156,10 +161,10 @@ Step step(std::int64_t limit, int* quitCode) {
         dispatch(p);
         return Step::Continue;
     }
-    auto next = std::min_element(st.script.begin(), st.script.end(),
-                                 [](const Action& a, const Action& b) {
-                                     return a.time != b.time ? a.time < b.time : a.order < b.order;
-                                 });
+    auto next =
+        std::min_element(st.script.begin(), st.script.end(), [](const Action& a, const Action& b) {
+            return a.time != b.time ? a.time < b.time : a.order < b.order;
+        });
     std::int64_t actionTime = next != st.script.end() ? next->time : INT64_MAX;
     std::int64_t timerTime = INT64_MAX;
     for (auto& [key, t] : st.timers) timerTime = std::min(timerTime, t.due);
@@ -198,35 +203,53 @@ constexpr std::int64_t kDefaultEnd = 60000;
 
 }  // namespace
 
-std::int64_t now() { return s().clock; }
+std::int64_t now() {
+    return s().clock;
+}
 void at(std::int64_t time, std::function<void()> action) {
     s().script.push_back({time, s().order++, std::move(action)});
 }
-void endAt(std::int64_t time) { s().end = time; }
-void spend(std::int64_t milliseconds) { s().clock += milliseconds; }
+void endAt(std::int64_t time) {
+    s().end = time;
+}
+void spend(std::int64_t milliseconds) {
+    s().clock += milliseconds;
+}
 
-void setDisplayAvailable(bool available) { s().display = available; }
+void setDisplayAvailable(bool available) {
+    s().display = available;
+}
 void setScreenSize(int width, int height) {
     s().screenWidth = width;
     s().screenHeight = height;
 }
-void setCursor(int x, int y) { s().cursor = {x, y}; }
+void setCursor(int x, int y) {
+    s().cursor = {x, y};
+}
 void queueCursorReadings(std::vector<ws::Point> readings) {
     s().readings.insert(s().readings.end(), readings.begin(), readings.end());
 }
-int cursorReadings() { return s().readingCount; }
+int cursorReadings() {
+    return s().readingCount;
+}
 void holdHotkeyElsewhere(unsigned modifiers, unsigned virtualKey) {
     s().heldElsewhere.insert({modifiers, virtualKey});
 }
-void refuseProcedureReplacement(bool refuse) { s().refuseProcs = refuse; }
-void failAllocations(bool fail) { s().failAlloc = fail; }
-void pumpWhileMessageBoxOpen(std::int64_t milliseconds) { s().messageBoxPump = milliseconds; }
+void refuseProcedureReplacement(bool refuse) {
+    s().refuseProcs = refuse;
+}
+void failAllocations(bool fail) {
+    s().failAlloc = fail;
+}
+void pumpWhileMessageBoxOpen(std::int64_t milliseconds) {
+    s().messageBoxPump = milliseconds;
+}
 
 void clickButton(ws::Handle button) {
     Control* c = live(button);
     if (c == nullptr || c->kind != ws::ControlKind::Button) return;
-    ws::WParam wParam = (static_cast<ws::WParam>(ws::BN_CLICKED) << 16) |
-                        (static_cast<ws::WParam>(c->id) & 0xFFFF);
+    ws::WParam wParam =
+        (static_cast<ws::WParam>(ws::BN_CLICKED) << 16) | (static_cast<ws::WParam>(c->id) & 0xFFFF);
     ws::SendMessageA(c->parent, ws::WM_COMMAND, wParam, button);
 }
 
@@ -251,7 +274,9 @@ void pressHotkey(unsigned virtualKey, unsigned modifiers) {
         }
 }
 
-void requestClose(ws::Handle window) { ws::SendMessageA(window, ws::WM_CLOSE, 0, 0); }
+void requestClose(ws::Handle window) {
+    ws::SendMessageA(window, ws::WM_CLOSE, 0, 0);
+}
 
 void deactivate() {
     ws::Handle was = s().active;
@@ -269,19 +294,37 @@ void activate() {
         }
 }
 
-const std::vector<InputEvent>& inputEvents() { return s().input; }
-const std::vector<TimerCall>& timerCalls() { return s().timerLog; }
-const std::vector<HotkeyCall>& hotkeyCalls() { return s().hotkeyLog; }
-const std::vector<MessageBoxCall>& messageBoxes() { return s().boxes; }
-int invalidationsWithErase() { return s().erasing; }
-int invalidations(ws::Handle window) { return s().invalidated[window]; }
-std::optional<int> quitPosted() { return s().quit; }
-const std::vector<std::size_t>& allocations() { return s().allocations; }
+const std::vector<InputEvent>& inputEvents() {
+    return s().input;
+}
+const std::vector<TimerCall>& timerCalls() {
+    return s().timerLog;
+}
+const std::vector<HotkeyCall>& hotkeyCalls() {
+    return s().hotkeyLog;
+}
+const std::vector<MessageBoxCall>& messageBoxes() {
+    return s().boxes;
+}
+int invalidationsWithErase() {
+    return s().erasing;
+}
+int invalidations(ws::Handle window) {
+    return s().invalidated[window];
+}
+std::optional<int> quitPosted() {
+    return s().quit;
+}
+const std::vector<std::size_t>& allocations() {
+    return s().allocations;
+}
 const Control* control(ws::Handle window) {
     auto it = s().controls.find(window);
     return it == s().controls.end() ? nullptr : &it->second;
 }
-ws::Handle focus() { return s().focused; }
+ws::Handle focus() {
+    return s().focused;
+}
 bool timerRunning(ws::Handle window, std::uintptr_t id) {
     return s().timers.count({window, id}) != 0;
 }
@@ -292,38 +335,44 @@ namespace ws {
 
 using fake::s;
 
-bool Startup(int, char**) { return s().display; }
+bool Startup(int, char**) {
+    return s().display;
+}
 void Shutdown() {}
-void ExitProcess(int code) { throw fake::ProcessExit{code}; }
+void ExitProcess(int code) {
+    throw fake::ProcessExit{code};
+}
 void* HeapAlloc(std::size_t size) {
     if (s().failAlloc) return nullptr;
     s().allocations.push_back(size);
     return std::malloc(size ? size : 1);
 }
-void HeapFree(void* block) { std::free(block); }
+void HeapFree(void* block) {
+    std::free(block);
+}
 
-Handle CreateTopLevelWindow(const TopLevelSpec& spec) {
+Handle CreateTopLevelWindow(const TopLevelOptions& options) {
     if (!s().display) return 0;
     fake::Control c;
     c.topLevel = true;
-    c.text = spec.title;
-    c.left = spec.left, c.top = spec.top, c.width = spec.width, c.height = spec.height;
+    c.text = options.title;
+    c.left = options.left, c.top = options.top, c.width = options.width, c.height = options.height;
     return fake::newWindow(c);
 }
 
-Handle CreateControl(const ControlSpec& spec) {
-    if (!s().display || !fake::alive(spec.parent)) return 0;
+Handle CreateControl(const ControlOptions& options) {
+    if (!s().display || !fake::alive(options.parent)) return 0;
     fake::Control c;
-    c.kind = spec.kind;
-    c.parent = spec.parent;
-    c.id = spec.id;
-    c.left = spec.left, c.top = spec.top, c.width = spec.width, c.height = spec.height;
-    c.text = spec.text ? spec.text : "";
-    c.font = spec.font;
-    c.fontFace = spec.font.face ? spec.font.face : "";
-    c.label = spec.label;
-    c.defaultButton = spec.defaultButton;
-    c.tabStop = spec.tabStop;
+    c.kind = options.kind;
+    c.parent = options.parent;
+    c.id = options.id;
+    c.left = options.left, c.top = options.top, c.width = options.width, c.height = options.height;
+    c.text = options.text ? options.text : "";
+    c.font = options.font;
+    c.fontFace = options.font.face ? options.font.face : "";
+    c.label = options.label;
+    c.defaultButton = options.defaultButton;
+    c.tabStop = options.tabStop;
     return fake::newWindow(c);
 }
 
@@ -349,7 +398,9 @@ bool DestroyWindow(Handle window) {
     return true;
 }
 
-bool IsWindow(Handle window) { return fake::alive(window); }
+bool IsWindow(Handle window) {
+    return fake::alive(window);
+}
 
 bool ShowWindow(Handle window, int command) {
     fake::Control* c = fake::live(window);
@@ -363,7 +414,9 @@ bool ShowWindow(Handle window, int command) {
     return was;
 }
 
-Handle GetFocus() { return s().focused; }
+Handle GetFocus() {
+    return s().focused;
+}
 void SetFocus(Handle window) {
     if (fake::alive(window)) s().focused = window;
 }
@@ -396,7 +449,9 @@ WindowLong SetWindowLongA(Handle window, int index, WindowLong value) {
     return procs::setWindowLong(window, index, value);
 }
 
-WindowLong GetWindowLongA(Handle window, int index) { return procs::getWindowLong(window, index); }
+WindowLong GetWindowLongA(Handle window, int index) {
+    return procs::getWindowLong(window, index);
+}
 
 LResult CallWindowProcA(WindowProc proc, Handle window, unsigned message, WParam wParam,
                         LParam lParam) {

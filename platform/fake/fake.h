@@ -26,8 +26,8 @@ struct ProcessExit {
 struct InputEvent {
     enum Kind { CursorMove, Button } kind;
     std::int64_t time;
-    int x = 0, y = 0;                 // CursorMove
-    unsigned flags = 0;               // Button: mouse_event's arguments
+    int x = 0, y = 0;    // CursorMove
+    unsigned flags = 0;  // Button: mouse_event's arguments
     unsigned dx = 0, dy = 0, data = 0;
     std::uintptr_t extra = 0;
 };

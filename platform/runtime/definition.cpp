@@ -7,7 +7,9 @@
 namespace rt {
 namespace {
 
-bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool isLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
 
 // Splits one line into tokens. Double-byte characters are taken whole, so a
 // trail byte that happens to be a backslash or quote is never a delimiter.
@@ -35,10 +37,14 @@ std::optional<std::vector<std::string>> tokenize(const std::string& line) {
                     break;
                 } else if (d == '\\' && i + 1 < line.size()) {
                     char e = line[i + 1];
-                    if (e == 'r') text += '\r';
-                    else if (e == 'n') text += '\n';
-                    else if (e == '"' || e == '\\') text += e;
-                    else return std::nullopt;
+                    if (e == 'r')
+                        text += '\r';
+                    else if (e == 'n')
+                        text += '\n';
+                    else if (e == '"' || e == '\\')
+                        text += e;
+                    else
+                        return std::nullopt;
                     i += 2;
                 } else {
                     text += static_cast<char>(d);
@@ -66,7 +72,9 @@ std::optional<std::vector<std::string>> tokenize(const std::string& line) {
     return tokens;
 }
 
-bool isText(const std::string& token) { return !token.empty() && token[0] == '"'; }
+bool isText(const std::string& token) {
+    return !token.empty() && token[0] == '"';
+}
 
 std::optional<long long> number(const std::string& token) {
     if (token.empty() || isText(token)) return std::nullopt;
@@ -92,9 +100,8 @@ std::optional<ws::Colour> colour(const std::string& token) {
 
 std::optional<UnitKind> unitKind(const std::string& name) {
     static const std::pair<const char*, UnitKind> kinds[] = {
-        {"窗口", UnitKind::Window},   {"分组框", UnitKind::GroupBox},
-        {"标签", UnitKind::Label},    {"按钮", UnitKind::Button},
-        {"组合框", UnitKind::ComboBox}, {"时钟", UnitKind::Timer},
+        {"窗口", UnitKind::Window}, {"分组框", UnitKind::GroupBox}, {"标签", UnitKind::Label},
+        {"按钮", UnitKind::Button}, {"组合框", UnitKind::ComboBox}, {"时钟", UnitKind::Timer},
     };
     for (const auto& [kindName, kind] : kinds)
         if (name == kindName && kind != UnitKind::Window) return kind;

@@ -30,7 +30,9 @@ char* copyText(const std::string& text) {
 
 }  // namespace
 
-void startTimer(Unit& timer) { ws::SetTimer(timer.handle, kTimerId, timer.interval, nullptr); }
+void startTimer(Unit& timer) {
+    ws::SetTimer(timer.handle, kTimerId, timer.interval, nullptr);
+}
 
 void setTimerInterval(Unit& timer, std::int32_t interval) {
     if (interval < 0) interval = 0;
@@ -46,13 +48,20 @@ std::int32_t readIntProperty(std::int32_t windowId, const char* unitName, std::i
     if (unit == nullptr || unit->handle == 0) return 0;
     const UnitDefinition& d = *unit->definition;
     switch (index) {
-        case kLeft: return d.left;
-        case kTop: return d.top;
-        case kWidth: return d.width;
-        case kHeight: return d.height;
-        case kShown: return d.shown ? 1 : 0;
-        case kDisabled: return 0;
-        default: break;
+        case kLeft:
+            return d.left;
+        case kTop:
+            return d.top;
+        case kWidth:
+            return d.width;
+        case kHeight:
+            return d.height;
+        case kShown:
+            return d.shown ? 1 : 0;
+        case kDisabled:
+            return 0;
+        default:
+            break;
     }
     if (d.kind == UnitKind::ComboBox && index == kComboSelection)
         return static_cast<std::int32_t>(ws::SendMessageA(unit->handle, ws::CB_GETCURSEL, 0, 0));

@@ -65,8 +65,7 @@ ws::LResult runtimeWindowProc(ws::Handle h, unsigned message, ws::WParam wParam,
 
     switch (message) {
         case ws::WM_TIMER:
-            if (unit != nullptr && unit->definition->kind == UnitKind::Timer &&
-                unit->interval > 0)
+            if (unit != nullptr && unit->definition->kind == UnitKind::Timer && unit->interval > 0)
                 raisePlain(unit->plainHandler);
             return 0;
         case ws::WM_FEEDBACK:
@@ -131,11 +130,16 @@ bool subclass(ws::Handle h) {
 
 ws::ControlKind controlKind(UnitKind kind) {
     switch (kind) {
-        case UnitKind::GroupBox: return ws::ControlKind::GroupBox;
-        case UnitKind::Label: return ws::ControlKind::Label;
-        case UnitKind::Button: return ws::ControlKind::Button;
-        case UnitKind::ComboBox: return ws::ControlKind::ComboBox;
-        default: return ws::ControlKind::Hidden;
+        case UnitKind::GroupBox:
+            return ws::ControlKind::GroupBox;
+        case UnitKind::Label:
+            return ws::ControlKind::Label;
+        case UnitKind::Button:
+            return ws::ControlKind::Button;
+        case UnitKind::ComboBox:
+            return ws::ControlKind::ComboBox;
+        default:
+            return ws::ControlKind::Hidden;
     }
 }
 
@@ -150,28 +154,28 @@ bool createUnit(Window& window, std::size_t index, int id) {
 
     unit.caption = d.caption.value_or(d.kind == UnitKind::Label ? kDefaultLabelCaption : "");
     unit.textColour = d.textColour;
-    ws::ControlSpec spec;
-    spec.kind = controlKind(d.kind);
-    spec.parent = parent;
-    spec.id = id;
-    spec.left = d.left;
-    spec.top = d.top;
-    spec.width = d.width;
-    spec.height = d.kind == UnitKind::ComboBox ? std::max(d.height, kComboMinimumHeight) : d.height;
-    spec.text = unit.caption.c_str();
-    if (d.fontPixels > 0) spec.font = {d.fontFace.c_str(), d.fontPixels};
-    spec.label = {d.textColour, d.backColour, d.wordWrap, d.raised};
-    spec.defaultButton = d.defaultButton;
-    spec.tabStop = d.tabStop;
+    ws::ControlOptions options;
+    options.kind = controlKind(d.kind);
+    options.parent = parent;
+    options.id = id;
+    options.left = d.left;
+    options.top = d.top;
+    options.width = d.width;
+    options.height =
+        d.kind == UnitKind::ComboBox ? std::max(d.height, kComboMinimumHeight) : d.height;
+    options.text = unit.caption.c_str();
+    if (d.fontPixels > 0) options.font = {d.fontFace.c_str(), d.fontPixels};
+    options.label = {d.textColour, d.backColour, d.wordWrap, d.raised};
+    options.defaultButton = d.defaultButton;
+    options.tabStop = d.tabStop;
 
-    unit.handle = ws::CreateControl(spec);
+    unit.handle = ws::CreateControl(options);
     if (unit.handle == 0 || !subclass(unit.handle)) return false;
 
     if (d.kind == UnitKind::ComboBox) {
         for (const std::string& item : d.items) ws::AddComboItem(unit.handle, item.c_str());
         ws::LResult itemHeight = ws::SendMessageA(unit.handle, ws::CB_GETITEMHEIGHT, 0, 0);
-        if (itemHeight > 0)
-            ws::SendMessageA(unit.handle, ws::CB_SETITEMHEIGHT, 0, itemHeight + 1);
+        if (itemHeight > 0) ws::SendMessageA(unit.handle, ws::CB_SETITEMHEIGHT, 0, itemHeight + 1);
         ws::SendMessageA(unit.handle, ws::CB_SETCURSEL, static_cast<ws::WParam>(d.selection), 0);
     }
     if (d.kind == UnitKind::Timer && d.interval > 0) {
@@ -185,13 +189,13 @@ bool buildWindow(Window& window) {
     const WindowDefinition& d = *window.definition;
     int screenWidth = 0, screenHeight = 0;
     ws::GetScreenSize(&screenWidth, &screenHeight);
-    ws::TopLevelSpec spec;
-    spec.title = d.title.c_str();
-    spec.width = d.width;
-    spec.height = d.height;
-    spec.left = (screenWidth - d.width) / 2;
-    spec.top = (screenHeight - d.height) / 2;
-    window.handle = ws::CreateTopLevelWindow(spec);
+    ws::TopLevelOptions options;
+    options.title = d.title.c_str();
+    options.width = d.width;
+    options.height = d.height;
+    options.left = (screenWidth - d.width) / 2;
+    options.top = (screenHeight - d.height) / 2;
+    window.handle = ws::CreateTopLevelWindow(options);
     if (window.handle == 0 || !subclass(window.handle)) return false;
 
     for (const UnitDefinition& u : d.units) {
@@ -269,13 +273,17 @@ bool anyWindowAlive() {
                        [](const auto& w) { return w->alive; });
 }
 
-bool handlersMayRun() { return !runtime().failed && !runtime().ended; }
+bool handlersMayRun() {
+    return !runtime().failed && !runtime().ended;
+}
 
 void raisePlain(PlainHandler handler) {
     if (handler != nullptr && handlersMayRun()) handler();
 }
 
-void raiseClick(Unit& button) { raisePlain(button.plainHandler); }
+void raiseClick(Unit& button) {
+    raisePlain(button.plainHandler);
+}
 
 void initRuntime() {
     auto definitions = parseDefinitions(programWindowDefinition());

@@ -19,7 +19,7 @@ struct Native {
     DWORD style;
 };
 
-Native nativeFor(const ControlSpec& wanted) {
+Native nativeFor(const ControlOptions& wanted) {
     DWORD tab = wanted.tabStop ? WS_TABSTOP : 0;
     switch (wanted.kind) {
         case ControlKind::GroupBox:
@@ -39,7 +39,7 @@ Native nativeFor(const ControlSpec& wanted) {
 
 }  // namespace
 
-Handle CreateTopLevelWindow(const TopLevelSpec& wanted) {
+Handle CreateTopLevelWindow(const TopLevelOptions& wanted) {
     if (!win32::registerClasses()) return 0;
     // A fixed frame with a title bar and the window menu, whose only
     // title-bar button is the close box.
@@ -56,7 +56,7 @@ Handle CreateTopLevelWindow(const TopLevelSpec& wanted) {
     return handle(made);
 }
 
-Handle CreateControl(const ControlSpec& wanted) {
+Handle CreateControl(const ControlOptions& wanted) {
     if (!win32::registerClasses()) return 0;
     Native native = nativeFor(wanted);
     HFONT font = win32::fontFor(wanted.font);

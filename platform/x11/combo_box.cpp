@@ -54,7 +54,8 @@ void ComboBox::paintEvent(QPaintEvent*) {
     const QPoint centre = button.center() + QPoint(1, 1);
     p.setPen(Qt::NoPen);
     p.setBrush(palette().color(QPalette::ButtonText));
-    p.drawPolygon(QPolygon({centre + QPoint(-3, -2), centre + QPoint(4, -2), centre + QPoint(0, 2)}));
+    p.drawPolygon(
+        QPolygon({centre + QPoint(-3, -2), centre + QPoint(4, -2), centre + QPoint(0, 2)}));
 
     const QRect field(box.left() + 2, box.top() + 2, button.left() - box.left() - 3,
                       box.height() - 4);

@@ -15,33 +15,35 @@ namespace {
 // The box of a drop-down list; the rest of its height is the opened list.
 constexpr int kComboBoxHeight = 20;
 
-QWidget* createComboBox(QWidget* parent, const ControlSpec& spec) {
+QWidget* createComboBox(QWidget* parent, const ControlOptions& options) {
     auto* combo = new ComboBox(parent);
     QPalette colours = combo->palette();
-    if (spec.label.back != kDefaultColour) {
-        colours.setColor(QPalette::Base, toQColor(spec.label.back));
-        colours.setColor(QPalette::Button, toQColor(spec.label.back));
+    if (options.label.back != kDefaultColour) {
+        colours.setColor(QPalette::Base, toQColor(options.label.back));
+        colours.setColor(QPalette::Button, toQColor(options.label.back));
     }
-    colours.setColor(QPalette::Text, toQColor(spec.label.text));
-    colours.setColor(QPalette::ButtonText, toQColor(spec.label.text));
+    colours.setColor(QPalette::Text, toQColor(options.label.text));
+    colours.setColor(QPalette::ButtonText, toQColor(options.label.text));
     combo->setPalette(colours);
     combo->setFocusPolicy(Qt::StrongFocus);
     return combo;
 }
 
-QWidget* createWidget(QWidget* parent, const ControlSpec& spec) {
-    switch (spec.kind) {
+QWidget* createWidget(QWidget* parent, const ControlOptions& options) {
+    switch (options.kind) {
         case ControlKind::GroupBox:
-            return new GroupBox(parent, fromGbk(spec.text), spec.label.text, spec.label.back);
+            return new GroupBox(parent, fromGbk(options.text), options.label.text,
+                                options.label.back);
         case ControlKind::Label:
-            return new LabelWidget(parent, fromGbkLines(spec.text), spec.label);
+            return new LabelWidget(parent, fromGbkLines(options.text), options.label);
         case ControlKind::Button: {
-            auto* button = new PushButton(parent, spec.id, fromGbk(spec.text), spec.defaultButton);
+            auto* button =
+                new PushButton(parent, options.id, fromGbk(options.text), options.defaultButton);
             button->setFocusPolicy(Qt::StrongFocus);
             return button;
         }
         case ControlKind::ComboBox:
-            return createComboBox(parent, spec);
+            return createComboBox(parent, options);
         case ControlKind::Hidden:
             return new QWidget(parent);
     }
@@ -69,21 +71,22 @@ WindowKind windowKindOf(ControlKind kind) {
 
 namespace ws {
 
-Handle CreateControl(const ControlSpec& spec) {
+Handle CreateControl(const ControlOptions& options) {
     using namespace x11;
-    WindowEntry* parentEntry = findWindow(spec.parent);
+    WindowEntry* parentEntry = findWindow(options.parent);
     if (parentEntry == nullptr || parentEntry->destroying || !parentEntry->widget) return 0;
-    QWidget* widget = createWidget(parentEntry->widget, spec);
+    QWidget* widget = createWidget(parentEntry->widget, options);
     if (widget == nullptr) return 0;
     widget->hide();
-    widget->setFont(makeFont(spec.font));
-    const int height =
-        spec.kind == ControlKind::ComboBox ? std::min(spec.height, kComboBoxHeight) : spec.height;
-    widget->setGeometry(spec.left, spec.top, spec.width, height);
+    widget->setFont(makeFont(options.font));
+    const int height = options.kind == ControlKind::ComboBox
+                           ? std::min(options.height, kComboBoxHeight)
+                           : options.height;
+    widget->setGeometry(options.left, options.top, options.width, height);
     // Labels are real X windows, as the window that receives the hotkey
     // service's messages must be for the whole run.
-    if (spec.kind == ControlKind::Label) widget->winId();
-    return registerWindow(widget, windowKindOf(spec.kind), spec.parent);
+    if (options.kind == ControlKind::Label) widget->winId();
+    return registerWindow(widget, windowKindOf(options.kind), options.parent);
 }
 
 void AddComboItem(Handle combo, const char* text) {

@@ -93,11 +93,12 @@ void onFrameExtentsChanged(WId window) {
 
 namespace ws {
 
-Handle CreateTopLevelWindow(const TopLevelSpec& spec) {
+Handle CreateTopLevelWindow(const TopLevelOptions& options) {
     if (!x11::applicationRunning()) return 0;
-    if (spec.width <= 0 || spec.height <= 0) return 0;
-    auto* window = new x11::TopLevelWindow(x11::fromGbk(spec.title),
-                                           QRect(spec.left, spec.top, spec.width, spec.height));
+    if (options.width <= 0 || options.height <= 0) return 0;
+    auto* window =
+        new x11::TopLevelWindow(x11::fromGbk(options.title),
+                                QRect(options.left, options.top, options.width, options.height));
     return x11::registerWindow(window, x11::WindowKind::TopLevel, 0);
 }
 

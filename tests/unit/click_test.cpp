@@ -8,11 +8,14 @@ constexpr unsigned LD = ws::MOUSEEVENTF_LEFTDOWN, LU = ws::MOUSEEVENTF_LEFTUP;
 constexpr unsigned RD = ws::MOUSEEVENTF_RIGHTDOWN, RU = ws::MOUSEEVENTF_RIGHTUP;
 
 TEST(ClickInjector, EachKindIsOneMoveThenItsButtonEvents) {
-    struct Case { std::optional<std::int32_t> kind; std::vector<unsigned> flags; };
+    struct Case {
+        std::optional<std::int32_t> kind;
+        std::vector<unsigned> flags;
+    };
     const Case cases[] = {
-        {0, {LD, LU}},          {1, {LD, LU, LD, LU}}, {2, {RD, RU}},
-        {3, {RD, RU, RD, RU}},  {std::nullopt, {LD, LU}}, {-1, {LD, LU}},
-        {4, {LD, LU}},          {1000, {LD, LU}},
+        {0, {LD, LU}},         {1, {LD, LU, LD, LU}},    {2, {RD, RU}},
+        {3, {RD, RU, RD, RU}}, {std::nullopt, {LD, LU}}, {-1, {LD, LU}},
+        {4, {LD, LU}},         {1000, {LD, LU}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind.value_or(-999));

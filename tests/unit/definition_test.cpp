@@ -6,8 +6,7 @@
 namespace {
 
 std::optional<std::vector<rt::WindowDefinition>> parse(const std::string& text) {
-    return rt::parseDefinitions(
-        {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+    return rt::parseDefinitions({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
 }
 
 TEST(Definition, BuiltInWindowHasItsSixteenUnitsInOrder) {
@@ -19,9 +18,9 @@ TEST(Definition, BuiltInWindowHasItsSixteenUnitsInOrder) {
     EXPECT_EQ(w.title, "Brivolt鼠标自动点击器");
     EXPECT_EQ(w.width, 295);
     EXPECT_EQ(w.height, 186);
-    const char* order[] = {"时钟1",  "标签3",  "标签7",  "分组框6", "鼠标位置时钟", "标签6",
-                           "按钮5",  "按钮2",  "按钮1",  "组合框2", "标签2",        "组合框1",
-                           "标签1",  "分组框4", "分组框3", "分组框1"};
+    const char* order[] = {"时钟1", "标签3",   "标签7",   "分组框6", "鼠标位置时钟", "标签6",
+                           "按钮5", "按钮2",   "按钮1",   "组合框2", "标签2",        "组合框1",
+                           "标签1", "分组框4", "分组框3", "分组框1"};
     ASSERT_EQ(w.units.size(), 16u);
     for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(w.units[i].name, order[i]) << i;
     EXPECT_EQ(w.units[2].caption.value(), "Brivolt\r\nQQ 27182818");
@@ -33,28 +32,32 @@ TEST(Definition, BuiltInWindowHasItsSixteenUnitsInOrder) {
 
 TEST(Definition, DoubleByteTextWithBackslashTrailByteIsKeptWhole) {
     // 0x95 0x5C is one code page 936 character whose second byte is a backslash.
-    std::string text = "window 1\n  title \"a\x95\x5C" "b\"\n";
+    std::string text =
+        "window 1\n  title \"a\x95\x5C"
+        "b\"\n";
     auto windows = parse(text);
     ASSERT_TRUE(windows.has_value());
-    EXPECT_EQ(windows->front().title, "a\x95\x5C" "b");
+    EXPECT_EQ(windows->front().title,
+              "a\x95\x5C"
+              "b");
 }
 
 TEST(Definition, MalformedDefinitionsAreRefused) {
     const char* cases[] = {
-        "",                                                  // nothing at all
-        "unit 标签1 标签\n",                                 // a unit before any window
-        "window 1\nunit a 标签\n  colour red\n",             // unknown keyword
-        "window 1\nunit a 标签\n  rect 1 2 3\n",             // short rectangle
-        "window 1\nunit a 标签\n  rect 1 2 -3 4\n",          // negative size
-        "window 1\nunit a 窗口\n",                           // a window is no unit
-        "window 1\nunit a 标签\nunit a 按钮\n",              // duplicate name
-        "window 1\nunit a 标签\n  container b\n",            // missing container
+        "",                                                     // nothing at all
+        "unit 标签1 标签\n",                                    // a unit before any window
+        "window 1\nunit a 标签\n  colour red\n",                // unknown keyword
+        "window 1\nunit a 标签\n  rect 1 2 3\n",                // short rectangle
+        "window 1\nunit a 标签\n  rect 1 2 -3 4\n",             // negative size
+        "window 1\nunit a 窗口\n",                              // a window is no unit
+        "window 1\nunit a 标签\nunit a 按钮\n",                 // duplicate name
+        "window 1\nunit a 标签\n  container b\n",               // missing container
         "window 1\nunit a 标签\nunit b 标签\n  container a\n",  // a label contains nothing
         "window 1\nunit a 分组框\n  container b\nunit b 分组框\n  container a\n",  // a cycle
-        "window 1\n  title \"open\n",                        // unterminated text
-        "window 1\n  title \"bad \\q escape\"\n",            // unknown escape
-        "window 1\nwindow 1\n",                              // duplicate window id
-        "window x\n",                                        // bad number
+        "window 1\n  title \"open\n",              // unterminated text
+        "window 1\n  title \"bad \\q escape\"\n",  // unknown escape
+        "window 1\nwindow 1\n",                    // duplicate window id
+        "window x\n",                              // bad number
     };
     for (const char* text : cases) EXPECT_FALSE(parse(text).has_value()) << text;
 }

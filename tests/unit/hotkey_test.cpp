@@ -27,7 +27,7 @@ struct Windows {
     Windows() {
         ws::Startup(0, nullptr);
         host = ws::CreateTopLevelWindow({});
-        ws::ControlSpec label;
+        ws::ControlOptions label;
         label.kind = ws::ControlKind::Label;
         label.parent = host;
         receiver = ws::CreateControl(label);
@@ -68,12 +68,16 @@ TEST(HotkeyService, PressesInRangeAreForwardedOnceThenEveryMessageIsChained) {
     Windows w;
     w.reg(w.other, 0, ws::VK_F7);
     w.reg(w.receiver, 0, ws::VK_F8);  // the latest receiver gets every press
-    struct Case { unsigned message; ws::WParam wParam; bool forwarded; };
+    struct Case {
+        unsigned message;
+        ws::WParam wParam;
+        bool forwarded;
+    };
     const Case cases[] = {
         {ws::WM_HOTKEY, 0x80E9, true},  {ws::WM_HOTKEY, 0x80EA, true},
         {ws::WM_HOTKEY, 0x80E8, false}, {ws::WM_HOTKEY, 0x80EB, false},
-        {ws::WM_HOTKEY, 0, false},
-        {ws::WM_TIMER, 0x80E9, false},  {ws::WM_CLOSE, 0, false},
+        {ws::WM_HOTKEY, 0, false},      {ws::WM_TIMER, 0x80E9, false},
+        {ws::WM_CLOSE, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wParam);

@@ -9,8 +9,12 @@
 #include "platform/fake/fake.h"
 #include "platform/platform.h"
 
-inline ws::Handle unit(const char* name) { return rt::getWindowHandle(kMainWindow, name); }
-inline ws::Handle mainWindow() { return rt::getWindowHandle(kMainWindow); }
+inline ws::Handle unit(const char* name) {
+    return rt::getWindowHandle(kMainWindow, name);
+}
+inline ws::Handle mainWindow() {
+    return rt::getWindowHandle(kMainWindow);
+}
 
 // Loads the main window as the program does, without running the loop.
 inline void loadProgram() {

@@ -20,8 +20,11 @@ TEST(Texts, LengthAndJoinCountMissingTextsAsEmpty) {
 
 TEST(Texts, NumbersBecomeTheirDecimalTextInABlockOfExactSize) {
     ws::Startup(0, nullptr);
-    const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0"}, {1919, "1919"}, {-1280, "-1280"}, {INT_MIN, "-2147483648"}, {INT_MAX, "2147483647"}};
+    const std::pair<std::int32_t, const char*> cases[] = {{0, "0"},
+                                                          {1919, "1919"},
+                                                          {-1280, "-1280"},
+                                                          {INT_MIN, "-2147483648"},
+                                                          {INT_MAX, "2147483647"}};
     for (auto [value, text] : cases) {
         char* t = rt::toText(value);
         EXPECT_STREQ(t, text);
@@ -45,7 +48,10 @@ TEST(RandomInt, FollowsTheGeneratorFromStateOneAndHonoursBounds) {
 
 TEST(PositionTick, WritesTheCursorPositionAndTheNextColour) {
     loadProgram();
-    struct Case { ws::Point first, second; const char* text; };
+    struct Case {
+        ws::Point first, second;
+        const char* text;
+    };
     const Case cases[] = {
         {{0, 0}, {0, 0}, "0,0"},
         {{1919, 5}, {7, 1079}, "1919,1079"},  // x from the first reading, y from the second

@@ -19,7 +19,10 @@ std::vector<fake::TimerCall> clickTimerCalls() {
 
 TEST(ClickRate, EachSelectionWritesItsInterval) {
     loadProgram();
-    struct Case { int selection; std::int32_t interval; };
+    struct Case {
+        int selection;
+        std::int32_t interval;
+    };
     for (Case c : {Case{0, 1}, Case{1, 50}, Case{2, 500}, Case{3, 1000}}) {
         fake::chooseComboItem(unit("组合框2"), c.selection);
         startClicking();
