@@ -204,6 +204,22 @@ void watchInjectedClicks() {
     QObject::connect(releaseWait, &QTimer::timeout, watcher, [] { stopAwaitingReleases(); });
 }
 
+// Cursor readings and injected input go over a connection of their own: on
+// Qt's connection every reply also wakes Qt's event reader thread, which costs
+// more than the round trip itself at a thousand ticks a second. Requests on
+// one connection are handled in order, so a reading still comes after the
+// input injected before it.
+Display* pointerDisplay() {
+    static Display* own = nullptr;
+    if (own == nullptr) {
+        Display* shared = xDisplay();
+        if (shared == nullptr) return nullptr;
+        own = XOpenDisplay(DisplayString(shared));
+        if (own == nullptr) return shared;
+    }
+    return own;
+}
+
 bool injectedClicksPending() {
     return releasesAwaited > 0;
 }
@@ -213,7 +229,7 @@ bool injectedClicksPending() {
 namespace ws {
 
 int GetCursorPos(Point* point) {
-    Display* display = x11::xDisplay();
+    Display* display = x11::pointerDisplay();
     if (display == nullptr || point == nullptr) return 0;
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
@@ -230,7 +246,7 @@ int GetCursorPos(Point* point) {
 }
 
 int SetCursorPos(int x, int y) {
-    Display* display = x11::xDisplay();
+    Display* display = x11::pointerDisplay();
     if (display == nullptr) return 0;
     x11::movePointer(display, x, y);
     XFlush(display);
@@ -238,7 +254,7 @@ int SetCursorPos(int x, int y) {
 }
 
 void mouse_event(unsigned flags, unsigned dx, unsigned dy, unsigned, std::uintptr_t) {
-    Display* display = x11::xDisplay();
+    Display* display = x11::pointerDisplay();
     if (display == nullptr) return;
     if (flags & MOUSEEVENTF_MOVE) {
         if (flags & MOUSEEVENTF_ABSOLUTE) {
