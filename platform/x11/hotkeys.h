@@ -1,11 +1,11 @@
-// System-wide hotkeys: passive key grabs on the root window.
+// System-wide hotkeys: the registrations of RegisterHotKey, held by the
+// session's hotkey provider.
 #pragma once
 
 #include "platform/platform.h"
 
 namespace ws::x11 {
 
-void installHotkeyFilter();
 void releaseHotkeysOf(Handle window);
 void releaseAllHotkeys();
 

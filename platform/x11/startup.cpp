@@ -11,8 +11,8 @@
 #include "platform/platform.h"
 #include "platform/x11/application.h"
 #include "platform/x11/hotkeys.h"
+#include "platform/x11/input_services.h"
 #include "platform/x11/message_loop.h"
-#include "platform/x11/pointer.h"
 #include "platform/x11/text.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_manager.h"
@@ -64,8 +64,7 @@ bool Startup(int argc, char** argv) {
     QApplication::setStyle(new ClickerStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(defaultGuiFont());
     installMessageDispatch();
-    installHotkeyFilter();
-    watchInjectedClicks();
+    chooseInputServices();
     watchFrameExtents();
     return true;
 }

@@ -23,7 +23,7 @@
 #include "platform/common/window_procs.h"
 #include "platform/platform.h"
 #include "platform/x11/application.h"
-#include "platform/x11/pointer.h"
+#include "platform/x11/input_services.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_registry.h"
 

@@ -1,5 +1,5 @@
-// The cursor and injected button events, in root-window pixels: the space
-// XQueryPointer reports and XTest injects in, whatever Qt's scaling.
+// Injected clicks through XTest, in root-window pixels: the space
+// XQueryPointer reports, whatever Qt's scaling.
 //
 // A release injected over one of our own windows is input the program has to
 // handle before its next timer tick. Flushing is not enough to know when that
@@ -17,10 +17,10 @@
 #include <map>
 #include <set>
 
-#include "platform/platform.h"
-#include "platform/x11/pointer.h"
+#include "platform/x11/input_services.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/xquerypointer.h"
 
 #include <X11/extensions/XI2proto.h>
 #include <X11/extensions/XInput2.h>
@@ -40,18 +40,8 @@ bool haveXTest(Display* display) {
     return present;
 }
 
-// The root child under the pointer as the server last told GetCursorPos, for
-// the click that a tick injects right after reading the cursor: it spares that
-// click a round trip of its own. Void once the pointer is moved elsewhere or the
-// loop has run, since then anything may have moved.
-struct PointerAnswer {
-    bool valid = false;
-    int x = 0, y = 0;
-    Window rootChild = None;
-};
-PointerAnswer lastAnswer;
-
 void movePointer(Display* display, int x, int y) {
+    PointerAnswer& lastAnswer = lastPointerAnswer();
     if (x != lastAnswer.x || y != lastAnswer.y) lastAnswer.valid = false;
     if (haveXTest(display)) {
         XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
@@ -122,6 +112,7 @@ bool pointerOverOurWindow(Display* display) {
         ours.insert(id);
         frames.insert(frame->second);
     }
+    const PointerAnswer& lastAnswer = lastPointerAnswer();
     Window under = lastAnswer.valid ? lastAnswer.rootChild
                                     : childUnderPointer(display, DefaultRootWindow(display));
     if (frames.count(under) == 0) return false;
@@ -181,12 +172,8 @@ class ReleaseWatcher : public QObject, public QAbstractNativeEventFilter {
     }
 };
 
-}  // namespace
-
 void watchInjectedClicks() {
-    static ReleaseWatcher* watcher = nullptr;
-    if (watcher != nullptr) return;
-    watcher = new ReleaseWatcher;
+    auto* watcher = new ReleaseWatcher;
     QCoreApplication::instance()->installNativeEventFilter(watcher);
     if (Display* display = xDisplay()) {
         int firstEvent = 0, firstError = 0;
@@ -195,93 +182,64 @@ void watchInjectedClicks() {
             inputOpcode = -1;
         }
     }
-    for (auto signal : {&QAbstractEventDispatcher::aboutToBlock, &QAbstractEventDispatcher::awake})
-        QObject::connect(QAbstractEventDispatcher::instance(), signal, watcher,
-                         [] { lastAnswer.valid = false; });
     releaseWait = new QTimer(watcher);
     releaseWait->setSingleShot(true);
     releaseWait->setInterval(kReleaseWaitMs);
     QObject::connect(releaseWait, &QTimer::timeout, watcher, [] { stopAwaitingReleases(); });
 }
 
-// Cursor readings and injected input go over a connection of their own: on
-// Qt's connection every reply also wakes Qt's event reader thread, which costs
-// more than the round trip itself at a thousand ticks a second. Requests on
-// one connection are handled in order, so a reading still comes after the
-// input injected before it.
-Display* pointerDisplay() {
-    static Display* own = nullptr;
-    if (own == nullptr) {
-        Display* shared = xDisplay();
-        if (shared == nullptr) return nullptr;
-        own = XOpenDisplay(DisplayString(shared));
-        if (own == nullptr) return shared;
+class XTestInjection : public ClickInjection {
+  public:
+    void moveTo(int x, int y) override {
+        Display* display = pointerDisplay();
+        if (display == nullptr) return;
+        movePointer(display, x, y);
+        XFlush(display);
     }
-    return own;
-}
 
-bool injectedClicksPending() {
-    return releasesAwaited > 0;
+    void inject(unsigned flags, unsigned dx, unsigned dy) override {
+        Display* display = pointerDisplay();
+        if (display == nullptr) return;
+        if (flags & MOUSEEVENTF_MOVE) {
+            if (flags & MOUSEEVENTF_ABSOLUTE) {
+                // Normalised 0..65535 over the screen.
+                const Screen* screen = DefaultScreenOfDisplay(display);
+                movePointer(display,
+                            static_cast<int>((dx & 0xFFFF) * WidthOfScreen(screen) / 65536),
+                            static_cast<int>((dy & 0xFFFF) * HeightOfScreen(screen) / 65536));
+            } else if (haveXTest(display)) {
+                lastPointerAnswer().valid = false;
+                XTestFakeRelativeMotionEvent(display, static_cast<int>(dx), static_cast<int>(dy),
+                                             CurrentTime);
+            }
+        }
+        if (flags & MOUSEEVENTF_LEFTDOWN) pressButton(display, 1, true);
+        if (flags & MOUSEEVENTF_LEFTUP) pressButton(display, 1, false);
+        if (flags & MOUSEEVENTF_RIGHTDOWN) pressButton(display, 3, true);
+        if (flags & MOUSEEVENTF_RIGHTUP) pressButton(display, 3, false);
+        const int releases = ((flags & MOUSEEVENTF_LEFTUP) != 0 ? 1 : 0) +
+                             ((flags & MOUSEEVENTF_RIGHTUP) != 0 ? 1 : 0);
+        if (releases > 0 && haveXTest(display) && releaseWait != nullptr &&
+            pointerOverOurWindow(display)) {
+            releasesAwaited += releases;
+            releaseWait->start();
+        } else {
+            XFlush(display);
+        }
+    }
+
+    bool pending() const override { return releasesAwaited > 0; }
+};
+
+}  // namespace
+
+ClickInjection* xtestInjection() {
+    static XTestInjection* injection = nullptr;
+    if (injection == nullptr) {
+        watchInjectedClicks();
+        injection = new XTestInjection;
+    }
+    return injection;
 }
 
 }  // namespace ws::x11
-
-namespace ws {
-
-int GetCursorPos(Point* point) {
-    Display* display = x11::pointerDisplay();
-    if (display == nullptr || point == nullptr) return 0;
-    Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-    unsigned buttons = 0;
-    x11::lastAnswer.valid = false;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
-                       &windowY, &buttons)) {
-        return 0;  // the pointer is on another screen
-    }
-    x11::lastAnswer = {true, rootX, rootY, child};
-    point->x = rootX;
-    point->y = rootY;
-    return 1;
-}
-
-int SetCursorPos(int x, int y) {
-    Display* display = x11::pointerDisplay();
-    if (display == nullptr) return 0;
-    x11::movePointer(display, x, y);
-    XFlush(display);
-    return 1;
-}
-
-void mouse_event(unsigned flags, unsigned dx, unsigned dy, unsigned, std::uintptr_t) {
-    Display* display = x11::pointerDisplay();
-    if (display == nullptr) return;
-    if (flags & MOUSEEVENTF_MOVE) {
-        if (flags & MOUSEEVENTF_ABSOLUTE) {
-            // Normalised 0..65535 over the screen.
-            const Screen* screen = DefaultScreenOfDisplay(display);
-            x11::movePointer(display,
-                             static_cast<int>((dx & 0xFFFF) * WidthOfScreen(screen) / 65536),
-                             static_cast<int>((dy & 0xFFFF) * HeightOfScreen(screen) / 65536));
-        } else if (x11::haveXTest(display)) {
-            x11::lastAnswer.valid = false;
-            XTestFakeRelativeMotionEvent(display, static_cast<int>(dx), static_cast<int>(dy),
-                                         CurrentTime);
-        }
-    }
-    if (flags & MOUSEEVENTF_LEFTDOWN) x11::pressButton(display, 1, true);
-    if (flags & MOUSEEVENTF_LEFTUP) x11::pressButton(display, 1, false);
-    if (flags & MOUSEEVENTF_RIGHTDOWN) x11::pressButton(display, 3, true);
-    if (flags & MOUSEEVENTF_RIGHTUP) x11::pressButton(display, 3, false);
-    const int releases =
-        ((flags & MOUSEEVENTF_LEFTUP) != 0 ? 1 : 0) + ((flags & MOUSEEVENTF_RIGHTUP) != 0 ? 1 : 0);
-    if (releases > 0 && x11::haveXTest(display) && x11::releaseWait != nullptr &&
-        x11::pointerOverOurWindow(display)) {
-        x11::releasesAwaited += releases;
-        x11::releaseWait->start();
-    } else {
-        XFlush(display);
-    }
-}
-
-}  // namespace ws

@@ -1,0 +1,63 @@
+// The three input services of the Linux window system, each given by one
+// provider chosen at start-up for the session the program runs in: injected
+// clicks (SetCursorPos, mouse_event), global hotkeys (RegisterHotKey) and the
+// cursor position (GetCursorPos). The window itself is always an X window.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace ws::x11 {
+
+class ClickInjection {
+  public:
+    virtual ~ClickInjection() = default;
+    // Moves the pointer to root-window pixels.
+    virtual void moveTo(int x, int y) = 0;
+    // mouse_event: MOUSEEVENTF_* flags, dx and dy as the flags say.
+    virtual void inject(unsigned flags, unsigned dx, unsigned dy) = 0;
+    // True while injected input must reach one of our windows before the next
+    // timer tick may run.
+    virtual bool pending() const { return false; }
+};
+
+// Keys are MOD_* modifiers with a virtual key; presses go to onHotkeyPressed.
+class HotkeyGrabs {
+  public:
+    virtual ~HotkeyGrabs() = default;
+    // False when the key is held by another program (or cannot be had at all).
+    virtual bool grab(unsigned modifiers, unsigned virtualKey) = 0;
+    virtual void ungrab(unsigned modifiers, unsigned virtualKey) = 0;
+};
+
+class CursorReading {
+  public:
+    virtual ~CursorReading() = default;
+    // False when the position cannot be read now.
+    virtual bool read(Point* point) = 0;
+    // False when the reading may be stale, e.g. the X server's view of a pointer
+    // that has gone over windows of another kind.
+    virtual bool live() const { return true; }
+};
+
+struct InputServices {
+    ClickInjection* clicks = nullptr;
+    HotkeyGrabs* hotkeys = nullptr;
+    CursorReading* cursor = nullptr;
+};
+
+// Once, after the application is up.
+void chooseInputServices();
+// Null members before chooseInputServices.
+const InputServices& inputServices();
+
+// From a hotkey provider: a press of a key it holds (auto-repeat filtered).
+void onHotkeyPressed(unsigned modifiers, unsigned virtualKey);
+bool injectedClicksPending();
+
+// The providers, one file each, named by what they talk to. Null when the
+// session does not offer what the provider needs.
+ClickInjection* xtestInjection();
+HotkeyGrabs* xKeyGrabs();
+CursorReading* xQueryPointerReading();
+
+}  // namespace ws::x11
