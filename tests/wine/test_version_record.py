@@ -48,25 +48,36 @@ class ExecutableTest(unittest.TestCase):
         for field in ("LegalCopyright", "Comments"):
             self.assertIn(contact, strings[field], "the credit label's contact in " + field)
 
-    def test_icon_is_32_by_32_in_24_bit_colour_with_a_mask(self):
+    def test_icon_holds_each_size_windows_shows(self):
         groups = self.resource(RT_GROUP_ICON)
         self.assertEqual(len(groups), 1)
         group = next(iter(groups.values()))
         reserved, kind, count = struct.unpack_from("<HHH", group)
-        self.assertEqual((kind, count), (1, 1))
-        width, height, colours, _, planes, bits, size, icon_id = struct.unpack_from(
-            "<BBBBHHIH", group, 6)
-        self.assertEqual((width, height, bits), (32, 32, 24))
+        self.assertEqual(kind, 1)
         images = {k[0]: v for k, v in self.resource(RT_ICON).items()}
-        image = images[icon_id]
-        header, w, h, planes, bits = struct.unpack_from("<IiiHH", image)
-        self.assertEqual((header, w, h, planes, bits), (40, 32, 64, 1, 24),
-                         "a 24-bit bitmap of twice the height: colour and mask")
-        colour_bytes, mask_bytes = 32 * 32 * 3, 32 * 4
-        self.assertEqual(len(image), 40 + colour_bytes + mask_bytes)
-        mask = image[40 + colour_bytes:]
-        self.assertNotIn(mask, (bytes(mask_bytes), b"\xff" * mask_bytes),
-                         "the mask makes some pixels transparent and keeps others")
+        sides = []
+        for i in range(count):
+            width, height, _, _, planes, bits, size, icon_id = struct.unpack_from(
+                "<BBBBHHIH", group, 6 + 14 * i)
+            side = width or 256  # 0 stands for 256
+            sides.append(side)
+            image = images[icon_id]
+            self.assertEqual((height or 256, bits, len(image)), (side, 32, size))
+            if side == 256:
+                self.assertTrue(image.startswith(b"\x89PNG\r\n\x1a\n"), "256 px as PNG")
+                self.assertEqual(struct.unpack_from(">II", image, 16), (256, 256))
+                continue
+            header, w, h, planes, bits = struct.unpack_from("<IiiHH", image)
+            self.assertEqual((header, w, h, planes, bits), (40, side, 2 * side, 1, 32),
+                             "a 32-bit bitmap of twice the height: colour and mask")
+            colour_bytes, mask_bytes = side * side * 4, (side + 31) // 32 * 4 * side
+            self.assertEqual(len(image), 40 + colour_bytes + mask_bytes)
+            alpha = set(image[40 + 3:40 + colour_bytes:4])
+            self.assertTrue({0, 255} <= alpha, "transparent corners, an opaque inside")
+            mask = image[40 + colour_bytes:]
+            self.assertNotIn(mask, (bytes(mask_bytes), b"\xff" * mask_bytes),
+                             "the mask makes some pixels transparent and keeps others")
+        self.assertEqual(sorted(sides), [16, 24, 32, 48, 256])
 
 
 if __name__ == "__main__":
