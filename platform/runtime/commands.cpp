@@ -1,6 +1,6 @@
 // Runtime commands: cursor position, texts, random numbers, memory, handles.
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/runtime/runtime_state.h"
 
@@ -44,9 +44,9 @@ std::int32_t randomInt(std::optional<std::int32_t> lower, std::optional<std::int
 void* allocMemory(std::int32_t size) {
     void* block = size >= 0 ? ws::HeapAlloc(static_cast<std::size_t>(size)) : nullptr;
     if (block == nullptr) {
-        char message[64];
-        std::snprintf(message, sizeof message, "分配 %d 字节内存失败!", size);
-        fatalError(message);
+        char digits[16];
+        ws::wsprintfA(digits, "%d", size);
+        fatalError((std::string("分配 ") + digits + " 字节内存失败!").c_str());
     }
     return block;
 }

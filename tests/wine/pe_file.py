@@ -20,12 +20,13 @@ class PeFile:
         pe = struct.unpack_from("<I", d, 0x3C)[0]
         if d[pe:pe + 4] != b"PE\0\0":
             raise ValueError("not a PE file")
-        (self.machine, sections, _, _, _, optional_size,
+        (self.machine, sections, self.timestamp, _, _, optional_size,
          self.characteristics) = struct.unpack_from("<HHIIIHH", d, pe + 4)
         optional = pe + 24
         self.magic = struct.unpack_from("<H", d, optional)[0]
         if self.magic != 0x20B:
             raise ValueError("not a PE32+ (64-bit) file")
+        self.subsystem_version = struct.unpack_from("<HH", d, optional + 48)
         self.subsystem = struct.unpack_from("<H", d, optional + 68)[0]
         count = struct.unpack_from("<I", d, optional + 108)[0]
         self.directories = [struct.unpack_from("<II", d, optional + 112 + 8 * i)
@@ -58,6 +59,26 @@ class PeFile:
                 return names
             names.append(self._c_string(self.offset(name)))
             at += 20
+
+    def imported_names(self):
+        """The names of the functions imported by name, from every DLL."""
+        rva, size = self.directories[1]
+        names = []
+        at = self.offset(rva) if size else None
+        while at is not None:
+            lookup, _, _, name, thunks = struct.unpack_from("<IIIII", self.data, at)
+            if lookup == 0 and name == 0 and thunks == 0:
+                break
+            entry = self.offset(lookup or thunks)
+            while True:
+                value = struct.unpack_from("<Q", self.data, entry)[0]
+                if value == 0:
+                    break
+                if not value & (1 << 63):  # imported by ordinal otherwise
+                    names.append(self._c_string(self.offset(value & 0x7FFFFFFF) + 2))
+                entry += 8
+            at += 20
+        return names
 
     def resources(self):
         """{(type, name, language): bytes}, with numeric types and names."""

@@ -1,7 +1,11 @@
 """The shipped .exe as a Windows user downloads it: a 64-bit GUI program that
-imports only DLLs every Windows has, with its version record and icon."""
+imports only DLLs every Windows has, with its version record and icon, small,
+and built to the same bytes every time from the same source."""
 import os
+import shutil
 import struct
+import subprocess
+import tempfile
 import unittest
 
 from pe_file import RT_GROUP_ICON, RT_ICON, RT_VERSION, PeFile, read_version_record
@@ -9,6 +13,12 @@ from wine_session import PROGRAM, credit_caption
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
                "shell32.dll", "ntdll.dll"}
+# Imports that antivirus heuristics count against a program: the thread
+# control a debugger or an injector needs, which a threads library brings.
+SUSPICIOUS_IMPORTS = {"SuspendThread", "GetThreadContext", "SetThreadContext"}
+MAX_SIZE = 150000
+SOURCE_DIR = os.environ.get("CLICKER_SOURCE_DIR", "")
+CMAKE = os.environ.get("CLICKER_CMAKE", "cmake")
 
 
 @unittest.skipUnless(os.path.isfile(PROGRAM), "Windows program not built")
@@ -27,6 +37,14 @@ class ExecutableTest(unittest.TestCase):
         dlls = {name.lower() for name in self.pe.imported_dlls()}
         self.assertIn("user32.dll", dlls)
         self.assertTrue(dlls <= SYSTEM_DLLS, "imports beyond the system: %s" % (dlls - SYSTEM_DLLS))
+        names = set(self.pe.imported_names())
+        self.assertFalse(names & SUSPICIOUS_IMPORTS, names & SUSPICIOUS_IMPORTS)
+
+    def test_is_small_and_carries_no_time_stamp(self):
+        size = os.path.getsize(PROGRAM)
+        print("\n.exe size: %d bytes" % size)
+        self.assertLessEqual(size, MAX_SIZE)
+        self.assertEqual(self.pe.timestamp, 0, "the header's time stamp makes builds differ")
 
     def test_version_record(self):
         records = self.resource(RT_VERSION)
@@ -78,6 +96,25 @@ class ExecutableTest(unittest.TestCase):
             self.assertNotIn(mask, (bytes(mask_bytes), b"\xff" * mask_bytes),
                              "the mask makes some pixels transparent and keeps others")
         self.assertEqual(sorted(sides), [16, 24, 32, 48, 256])
+
+
+@unittest.skipUnless(os.path.isfile(PROGRAM) and SOURCE_DIR, "Windows program not built")
+class ReproducibleBuildTest(unittest.TestCase):
+    def test_a_second_build_of_the_same_source_gives_the_same_bytes(self):
+        # A build tree of its own, elsewhere: neither its path nor the time of
+        # the build may reach the file.
+        root = tempfile.mkdtemp(prefix="clicker-rebuild-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        tree = os.path.join(root, "windows")
+        for command in ([CMAKE, "--preset", "windows", "-B", tree],
+                        [CMAKE, "--build", tree, "-j", str(os.cpu_count() or 2),
+                         "--target", "brivolt-clicker"]):
+            done = subprocess.run(command, cwd=SOURCE_DIR, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+            self.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace")[-3000:])
+        with open(PROGRAM, "rb") as first, \
+                open(os.path.join(tree, "brivolt-clicker.exe"), "rb") as second:
+            self.assertTrue(first.read() == second.read(), "the two builds differ")
 
 
 if __name__ == "__main__":
