@@ -26,6 +26,25 @@ bool closeFromChild(const MSG& message) {
     return true;
 }
 
+bool isButtonRelease(UINT message) {
+    return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_NCLBUTTONUP ||
+           message == WM_NCRBUTTONUP;
+}
+
+void onMessage(const MSG& message, KeyFilter keyFilter) {
+    bool keyPress = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+    if (keyPress && message.hwnd != nullptr && keyFilter != nullptr &&
+        keyFilter(reinterpret_cast<Handle>(message.hwnd), static_cast<unsigned>(message.wParam),
+                  heldModifiers()))
+        return;
+    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && closeFromChild(message))
+        return;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+    // After the release's consequences: a button has sent its click by now.
+    if (isButtonRelease(message.message)) win32::onButtonReleaseTaken();
+}
+
 }  // namespace
 
 // The index is GWLP_WNDPROC's value on 64-bit Windows; a WindowProc has the
@@ -58,20 +77,14 @@ void PostQuitMessage(int exitCode) {
 }
 
 int RunMessageLoop(KeyFilter keyFilter) {
+    // Ticks only once the queue is empty, as WM_TIMER comes.
     MSG message;
     for (;;) {
-        BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) return static_cast<int>(message.wParam);
-        if (got == -1) return -1;
-        bool keyPress = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-        if (keyPress && message.hwnd != nullptr && keyFilter != nullptr &&
-            keyFilter(reinterpret_cast<Handle>(message.hwnd), static_cast<unsigned>(message.wParam),
-                      heldModifiers()))
-            continue;
-        if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && closeFromChild(message))
-            continue;
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+            onMessage(message, keyFilter);
+        }
+        if (!win32::deliverDueTick()) win32::waitForMessageOrTick();
     }
 }
 

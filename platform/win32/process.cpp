@@ -9,6 +9,7 @@ bool Startup(int, char**) {
 }
 
 void Shutdown() {
+    win32::killAllTimers();
     win32::releaseFonts();
 }
 

@@ -54,4 +54,20 @@ Look* lookOf(HWND window);
 void disownLook(Look* look);
 LRESULT CALLBACK drawnControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Timers (timers.cpp), for the message loop: delivers one due tick as
+// WM_TIMER if a timer is due and no injected click is awaited (true if it
+// did); waits until a message comes in or a timer is due.
+bool deliverDueTick();
+void waitForMessageOrTick();
+// Frees the timers of windows that no longer exist.
+void timersAfterDestroy();
+void killAllTimers();
+
+// Injected clicks (input.cpp): whether a release injected over one of our
+// windows has not been taken from the queue yet, how much longer it is
+// waited for, and the loop's report that it took a release.
+bool injectedClicksPending();
+DWORD releaseWaitLeft();
+void onButtonReleaseTaken();
+
 }  // namespace ws::win32

@@ -84,7 +84,9 @@ void AddComboItem(Handle combo, const char* text) {
 }
 
 bool DestroyWindow(Handle window) {
-    return ::DestroyWindow(hwnd(window)) != FALSE;
+    bool destroyed = ::DestroyWindow(hwnd(window)) != FALSE;
+    win32::timersAfterDestroy();  // the window's and its children's
+    return destroyed;
 }
 
 bool IsWindow(Handle window) {

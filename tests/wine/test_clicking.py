@@ -1,11 +1,10 @@
 """Clicking under Wine: each click kind reaching a window of another program
-in order, Start and Stop by keys, buttons and hotkeys, and the rates that
-Windows timers deliver (a 1 ms timer ticks every 10 ms, as on Windows)."""
-import statistics
+in order, Start and Stop by keys, buttons and hotkeys, the rates the timers
+keep (1 ms means 1 ms), their phase, and clicks on the program's own buttons."""
 import unittest
 
-from wine_session import (KIND_COMBO, RATE_COMBO, START_BUTTON, STOP_BUTTON, SessionTestCase,
-                          wait_quiet, wait_until)
+from wine_session import (EXIT_BUTTON, KIND_COMBO, RATE_COMBO, START_BUTTON, STOP_BUTTON,
+                          SessionTestCase, wait_quiet, wait_until)
 
 DOWN = ("WM_LBUTTONDOWN", "WM_LBUTTONDBLCLK")
 # What one tick delivers to a CS_DBLCLKS window, by kind, with ticks further
@@ -17,6 +16,21 @@ TICKS = {
     3: ["WM_RBUTTONDOWN", "WM_RBUTTONUP", "WM_RBUTTONDBLCLK", "WM_RBUTTONUP"],
 }
 ONE_SECOND_RATE = 3  # the rate combo's "1000毫秒/下"
+ONE_MS_RATE, FIFTY_MS_RATE, HALF_SECOND_RATE = 0, 1, 2
+
+
+def presses_of(messages):
+    return [m[1] for m in messages if m[0] in DOWN]
+
+
+def best_second(times):
+    """The most presses within any one second of the run."""
+    best, first = 0, 0
+    for last, stamp in enumerate(times):
+        while stamp - times[first] >= 1000:
+            first += 1
+        best = max(best, last - first + 1)
+    return best
 
 
 class ClickingTest(SessionTestCase):
@@ -54,38 +68,50 @@ class ClickingTest(SessionTestCase):
                 self.session.helper("close", p.handle)
                 self.assertEqual(p.exit_code(), 0)
 
-    def test_f7_at_one_millisecond_clicks_as_often_as_windows_timers_tick(self):
+    def test_f7_at_one_millisecond_clicks_at_least_900_times_a_second(self):
         p = self.run_program()
         target = self.click_target()
         wait_until(lambda: p.focus() == KIND_COMBO, 10, "the program ready for keys")
         self.session.move_cursor(*target.centre)
         self.session.keys("F7")
-        wait_until(lambda: sum(1 for m in target.messages() if m[0] in DOWN) >= 100, 20,
-                   "a hundred clicks")
+        # The best second of the run, which goes on for three seconds at least
+        # and for ten at most: a busy machine may slow some of them.
+        def enough():
+            t = presses_of(target.messages())
+            span = t[-1] - t[0] if t else 0
+            return span >= 10000 or (span >= 3000 and best_second(t) >= 900)
+
+        wait_until(enough, 60, "three seconds of clicks", interval=0.2)
         self.session.keys("F8")
         messages = wait_quiet(target.messages, 0.5, 10, "the clicks after F8")
         self.assertEqual([m[0] in DOWN for m in messages], [True, False] * (len(messages) // 2),
                          "presses and releases alternate")
-        presses = [m[1] for m in messages if m[0] in DOWN]
-        rate = 1000.0 * (len(presses) - 1) / (presses[-1] - presses[0])
-        print("\n1 ms timer under Wine: %.1f clicks a second" % rate)
-        self.assertTrue(50 <= rate <= 150, "%.1f clicks a second" % rate)
+        presses = presses_of(messages)
+        gaps = sorted(b - a for a, b in zip(presses, presses[1:]))
+        best = best_second(presses)
+        print("\n1 ms timer under Wine: %.1f clicks a second over %.1f s, %d in the best second,"
+              " gaps p50 %d p99 %d max %d ms" % (
+                  1000.0 * (len(presses) - 1) / (presses[-1] - presses[0]),
+                  (presses[-1] - presses[0]) / 1000.0, best, gaps[len(gaps) // 2],
+                  gaps[len(gaps) * 99 // 100], gaps[-1]))
+        self.assertGreaterEqual(best, 900)
 
     def test_start_button_at_fifty_milliseconds_and_a_click_of_its_own_on_stop(self):
         p = self.run_program()
         target = self.click_target()
-        self.choose(p, 0, 1)
+        self.choose(p, 0, FIFTY_MS_RATE)
         self.session.keys("Tab")
         wait_until(lambda: p.focus() == START_BUTTON, 10, "the focus on the Start button")
         self.session.move_cursor(*target.centre)
         self.session.keys("Space")
-        wait_until(lambda: sum(1 for m in target.messages() if m[0] in DOWN) >= 30, 20,
-                   "thirty clicks")
-        presses = [m[1] for m in target.messages() if m[0] in DOWN]
+        wait_until(lambda: len(presses_of(target.messages())) >= 41, 20, "forty-one clicks")
+        presses = presses_of(target.messages())
         gaps = [b - a for a, b in zip(presses, presses[1:])]
-        print("\n50 ms timer under Wine: median %d ms between clicks (%d..%d)" % (
-            statistics.median(gaps), min(gaps), max(gaps)))
-        self.assertTrue(40 <= statistics.median(gaps) <= 70, gaps)
+        mean = (presses[-1] - presses[0]) / len(gaps)
+        print("\n50 ms timer under Wine: mean %.2f ms between %d clicks (%d..%d)" % (
+            mean, len(presses), min(gaps), max(gaps)))
+        self.assertLessEqual(abs(mean - 50), 0.5, "the mean interval within 1 %")
+        self.assertGreaterEqual(min(gaps), 40, "a late tick is not caught up with a quick one")
         # Over the Stop button, the program's next click is one on its own Stop.
         self.session.move_cursor(*p.centre_of(STOP_BUTTON))
         wait_until(lambda: p.focus() == STOP_BUTTON, 10, "a click on the Stop button")
@@ -94,6 +120,79 @@ class ClickingTest(SessionTestCase):
         self.assertEqual(wait_quiet(target.count, 0.5, 10, "the target"), count,
                          "no click after the Stop button was clicked")
 
+    def test_at_one_millisecond_the_first_click_on_stop_stops_and_on_exit_ends(self):
+        for button in (STOP_BUTTON, EXIT_BUTTON):
+            with self.subTest(button=button):
+                p = self.run_program()
+                wait_until(lambda: p.focus() == KIND_COMBO, 10, "the program ready for keys")
+                recorder = self.recorder()
+                at = p.centre_of(button)
+                self.session.move_cursor(*at)
+                self.session.keys("F7")
+                if button == EXIT_BUTTON:
+                    p.wait_gone()
+                    self.assertEqual(p.exit_code(), 0)
+                else:
+                    wait_until(lambda: p.focus() == STOP_BUTTON, 10, "a click on Stop")
+                events = wait_quiet(recorder.messages, 0.5, 10, "the clicks")
+                self.assertEqual([(name, x, y) for name, _, x, y in events],
+                                 [("WM_LBUTTONDOWN",) + at, ("WM_LBUTTONUP",) + at],
+                                 "exactly one click, on the button")
+                if button == STOP_BUTTON:
+                    self.assertEqual(p.window()["visible"], "1", "stopped, not gone")
+                    self.session.helper("close", p.handle)
+                    self.assertEqual(p.exit_code(), 0)
+                recorder.close()
+
+    def test_f7_keeps_the_phase_at_the_same_rate_and_restarts_it_at_a_new_one(self):
+        period = 50
+        p = self.run_program()
+        target = self.click_target()
+        self.choose(p, 0, FIFTY_MS_RATE)
+        self.session.move_cursor(*target.centre)
+
+        def f7():
+            lines, code = self.session.helper("keys", "F7")
+            self.assertEqual(code, 0, lines)
+            return int(lines[-1].split()[-1])  # when it was sent
+
+        def ticks(since):
+            return [t for t in presses_of(target.messages()) if t > since]
+
+        started = f7()
+        wait_until(lambda: len(ticks(started)) >= 4, 10, "ticks")
+        # A press well inside a period shows a restart as a shifted phase:
+        # every later tick would come late by the press's offset.
+        telling = 0
+        for _ in range(20):
+            pressed = f7()
+            after = wait_until(lambda: ticks(pressed)[5:] and ticks(pressed)[:5], 10,
+                               "ticks after F7")
+            last = max(t for t in ticks(started - 1) if t <= pressed)
+            offset = pressed - last
+            if not 10 <= offset <= period - 10:
+                continue
+            telling += 1
+            shift = min(t - last - period * (k + 1) for k, t in enumerate(after))
+            print("\nF7 %d ms after a tick: phase moved %d ms" % (offset, shift))
+            self.assertLess(shift, offset / 2, "F7 at the same rate restarted the phase")
+            if telling == 3:
+                break
+        self.assertEqual(telling, 3, "presses well inside a period")
+
+        # A new rate takes effect at the next F7, one new period after it.
+        self.session.keys("Down")
+        wait_until(lambda: p.children()[RATE_COMBO]["selected"] == HALF_SECOND_RATE, 10,
+                   "the 500 ms rate chosen")
+        pressed = f7()
+        wait_until(lambda: len(ticks(pressed + period)) >= 2, 10, "two ticks at the new rate")
+        self.assertLessEqual(len(ticks(pressed)) - len(ticks(pressed + period)), 1,
+                             "ticks at the old rate after F7")
+        first, second = ticks(pressed + period)[:2]
+        self.assertGreaterEqual(first - pressed, 490, "the first tick one new period after F7")
+        self.assertLess(first - pressed, 600)
+        self.assertLess(abs(second - first - 500), 50)
+        self.session.keys("F8")
 
 if __name__ == "__main__":
     unittest.main()

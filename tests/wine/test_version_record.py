@@ -12,7 +12,7 @@ from pe_file import RT_GROUP_ICON, RT_ICON, RT_VERSION, PeFile, read_version_rec
 from wine_session import PROGRAM, credit_caption
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
-               "shell32.dll", "ntdll.dll"}
+               "shell32.dll", "ntdll.dll", "winmm.dll"}
 # Imports that antivirus heuristics count against a program: the thread
 # control a debugger or an injector needs, which a threads library brings.
 SUSPICIOUS_IMPORTS = {"SuspendThread", "GetThreadContext", "SetThreadContext"}

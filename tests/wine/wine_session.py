@@ -307,31 +307,25 @@ class Program:
         stop_process(self.process)
 
 
-class Target:
-    """The helper's click target: a window that logs every button message."""
+class HelperLog:
+    """A helper sub-command that runs until its window is closed, logging
+    button messages to a file: [(message name, time in ms, x, y)]."""
 
-    TITLE = "clicker click target"
-
-    def __init__(self, session, left=80, top=80, width=240, height=200, activatable=False):
+    def __init__(self, session, args, what):
         self.session = session
-        self.log = os.path.join(session.root, "target-%d.log" % time.monotonic_ns())
+        self.log = os.path.join(session.root, "%s-%d.log" % (args[0], time.monotonic_ns()))
         self.file = open(self.log, "wb")
-        args = [HELPER, "target", left, top, width, height] + (["activatable"] if activatable
-                                                                else [])
-        self.process = subprocess.Popen(["timeout", "300", "wine"] + [str(a) for a in args],
+        self.process = subprocess.Popen(["timeout", "300", "wine", HELPER] + [str(a) for a in args],
                                         env=session.env, stdin=subprocess.DEVNULL,
                                         stdout=self.file, stderr=subprocess.DEVNULL)
-        ready = wait_until(lambda: [l for l in self.lines() if l.startswith("ready")], 30,
-                           "the click target")
+        ready = wait_until(lambda: [l for l in self.lines() if l.startswith("ready")], 30, what)
         self.handle = ready[0].split()[1]
-        self.centre = (left + width // 2, top + height // 2)
 
     def lines(self):
         with open(self.log, "rb") as f:
             return f.read().decode("utf-8").replace("\r\n", "\n").splitlines()
 
     def messages(self):
-        """[(message name, time in ms, x, y)] in the order received."""
         found = []
         for line in self.lines():
             if line.startswith("WM_"):
@@ -350,6 +344,24 @@ class Target:
             except subprocess.TimeoutExpired:
                 stop_process(self.process)
         self.file.close()
+
+
+class Target(HelperLog):
+    """The helper's click target: a window that logs every button message."""
+
+    TITLE = "clicker click target"
+
+    def __init__(self, session, left=80, top=80, width=240, height=200, activatable=False):
+        super().__init__(session, ["target", left, top, width, height] +
+                         (["activatable"] if activatable else []), "the click target")
+        self.centre = (left + width // 2, top + height // 2)
+
+
+class Recorder(HelperLog):
+    """Every mouse button event on the desktop, whichever window it goes to."""
+
+    def __init__(self, session):
+        super().__init__(session, ["record"], "the input recorder")
 
 
 class SessionTestCase(unittest.TestCase):
@@ -376,3 +388,8 @@ class SessionTestCase(unittest.TestCase):
         t = Target(self.session, **kwargs)
         self.addCleanup(t.close)
         return t
+
+    def recorder(self):
+        r = Recorder(self.session)
+        self.addCleanup(r.close)
+        return r

@@ -8,10 +8,6 @@
 
 namespace helper {
 
-namespace {
-
-const wchar_t kTargetTitle[] = L"clicker click target";
-
 const wchar_t* buttonMessageName(UINT message) {
     switch (message) {
         case WM_LBUTTONDOWN:
@@ -36,6 +32,10 @@ const wchar_t* buttonMessageName(UINT message) {
             return nullptr;
     }
 }
+
+namespace {
+
+const wchar_t kTargetTitle[] = L"clicker click target";
 
 bool activatable = false;
 

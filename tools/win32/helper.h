@@ -28,7 +28,11 @@ HWND findWindow(const std::wstring& selector);
 // Every top-level window with the title the selector names.
 std::vector<HWND> findWindows(const std::wstring& selector);
 
+// "WM_LBUTTONDOWN" and so on for the button messages, null for the others.
+const wchar_t* buttonMessageName(UINT message);
+
 int sendKeys(const Arguments& names);
+int runInputRecorder(const Arguments& args);
 int runClickTarget(const Arguments& rect);
 int describeWindow(const Arguments& args);
 int listChildren(const Arguments& args);

@@ -14,6 +14,7 @@ int usage() {
         L"usage: clicker-helper keys KEY...        (F7 F8 Esc Tab Enter Space Down Up, "
         L"with Shift+ Ctrl+ Alt+)");
     emit(L"       clicker-helper target L T W H     a click target logging button messages");
+    emit(L"       clicker-helper record             logs every button event on the desktop");
     emit(L"       clicker-helper window|children|focus|activate|close|closebox WINDOW");
     emit(L"       clicker-helper wait|wait-gone WINDOW MILLISECONDS");
     emit(L"       clicker-helper move X Y | click X Y | cursor | hotkey | acp");
@@ -64,6 +65,7 @@ int tryHotkey(const Arguments&) {
 int run(const std::wstring& command, const Arguments& args) {
     if (command == L"keys") return sendKeys(args);
     if (command == L"target") return runClickTarget(args);
+    if (command == L"record") return runInputRecorder(args);
     if (command == L"window") return describeWindow(args);
     if (command == L"children") return listChildren(args);
     if (command == L"wait") return waitForWindow(args, true);

@@ -60,8 +60,10 @@ int sendKeys(const Arguments& names) {
         for (auto m = chord.modifiers.rbegin(); m != chord.modifiers.rend(); ++m)
             inputs.push_back(keyInput(*m, true));
     }
+    // The time the keys went out, on the clock of the messages' own times.
+    DWORD at = ::GetTickCount();
     UINT sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    emit(L"sent " + std::to_wstring(sent));
+    emit(L"sent " + std::to_wstring(sent) + L" at " + std::to_wstring(at));
     return sent == inputs.size() ? 0 : 1;
 }
 
