@@ -45,6 +45,8 @@ std::optional<int> quitTaken;  // a quit taken while no loop of ours ran
 
 class Dispatcher : public QObject {
   public:
+    using QObject::QObject;
+
     bool event(QEvent* event) override {
         if (event->type() == kPostedMessage) {
             auto* posted = static_cast<PostedMessage*>(event);
@@ -64,12 +66,14 @@ class Dispatcher : public QObject {
     }
 };
 
-Dispatcher* dispatcher = nullptr;
+QPointer<Dispatcher> dispatcher;  // null again once the application is gone
 
 // Keys reach the filter once, at the widget Qt gives them to first: the focus
 // widget, or the active window when nothing has the focus.
 class KeyInterceptor : public QObject {
   public:
+    using QObject::QObject;
+
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !receiver->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(receiver);
@@ -102,8 +106,9 @@ class KeyInterceptor : public QObject {
 }  // namespace
 
 void installMessageDispatch() {
-    dispatcher = new Dispatcher;
-    qApp->installEventFilter(new KeyInterceptor);
+    // Owned by the application, so that they go with it at the end.
+    dispatcher = new Dispatcher(qApp);
+    qApp->installEventFilter(new KeyInterceptor(qApp));
 }
 
 }  // namespace ws::x11
