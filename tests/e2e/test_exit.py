@@ -47,6 +47,9 @@ class ExitTest(ClickerTestCase):
 
     def test_keys_with_modifiers_do_not_close(self):
         clicker = self.start()
+        # The window is mapped before it is painted: two credit refreshes
+        # mean its first paint is done.
+        self.session.wait_for_refreshes(clicker.window)
         kind_box = self.session.unit_rect(clicker.window, "组合框1", inset=2)
         untouched = self.session.grab(kind_box)
         for keys in ("shift+Escape", "ctrl+Escape", "shift+Return", "ctrl+Return"):

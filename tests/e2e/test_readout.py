@@ -56,7 +56,8 @@ class CreditColourTest(ClickerTestCase):
     def test_credit_colour_follows_the_fixed_sequence(self):
         clicker = self.session.start_clicker()
         rect = self.session.unit_rect(clicker.window, "标签7", inset=1)
-        inks = [ink for _, _, _, ink in self.session.sample(rect, 3000)]
+        # A rectangle of one colour is the label before its first paint.
+        inks = [ink for _, _, back, ink in self.session.sample(rect, 3000) if ink != back]
         seen = [ink for i, ink in enumerate(inks) if i == 0 or ink != inks[i - 1]]
         if seen[0] == "ff0000":  # the defined red, before the first refresh
             seen.pop(0)
