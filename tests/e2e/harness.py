@@ -29,6 +29,10 @@ KIND_BUTTONS = {LEFT_SINGLE: (1, 1), LEFT_DOUBLE: (1, 2), RIGHT_SINGLE: (3, 1),
                 RIGHT_DOUBLE: (3, 2)}
 RATES_MS = [1, 50, 500, 1000]
 
+# What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer write
+# to standard error when a sanitizer build finds a fault.
+SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: ")
+
 CONVERT = shutil.which("convert", path="/usr/bin") or "convert"
 IMPORT = shutil.which("import", path="/usr/bin") or "import"
 
@@ -278,6 +282,9 @@ class Session:
                 self.server.wait()
             self.server = None
         shutil.rmtree(self.workdir, ignore_errors=True)
+        reported = [p.name for p in self.processes if SANITIZER_REPORT.search(p.stderr())]
+        if reported:
+            raise AssertionError(f"sanitizer reports from {reported}, see {self.artifacts}")
 
     # --- processes ----------------------------------------------------------------
     def spawn(self, args, name, stdout_path=None):
