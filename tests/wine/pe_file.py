@@ -1,11 +1,12 @@
 """Reads what the Wine tests check in a 64-bit Windows executable: its
-header fields, the DLLs it imports, and its resources (version record and
-icons). Standard library only."""
+header fields, the DLLs it imports, and its resources (version record,
+icons and manifest). Standard library only."""
 import struct
 
 RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_VERSION = 16
+RT_MANIFEST = 24
 
 
 def _align4(n):

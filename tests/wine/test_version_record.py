@@ -7,8 +7,9 @@ import struct
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
-from pe_file import RT_GROUP_ICON, RT_ICON, RT_VERSION, PeFile, read_version_record
+from pe_file import RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION, PeFile, read_version_record
 from wine_session import PROGRAM, credit_caption
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
@@ -17,6 +18,12 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi3
 # control a debugger or an injector needs, which a threads library brings.
 SUSPICIOUS_IMPORTS = {"SuspendThread", "GetThreadContext", "SetThreadContext"}
 MAX_SIZE = 150000
+# The compatibility entries from Windows 7 to Windows 10 and 11 (one for both).
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+ASM_V1, ASM_V3 = "{urn:schemas-microsoft-com:asm.v1}", "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+WINDOWS_SETTINGS_2017 = "{http://schemas.microsoft.com/SMI/2017/WindowsSettings}"
 SOURCE_DIR = os.environ.get("CLICKER_SOURCE_DIR", "")
 CMAKE = os.environ.get("CLICKER_CMAKE", "cmake")
 
@@ -34,6 +41,7 @@ class ExecutableTest(unittest.TestCase):
     def test_is_a_64_bit_gui_program_that_imports_system_dlls_only(self):
         self.assertEqual(self.pe.machine, 0x8664)
         self.assertEqual(self.pe.subsystem, 2, "GUI subsystem, no console window")
+        self.assertEqual(self.pe.subsystem_version, (5, 2), "a frame without padded borders")
         dlls = {name.lower() for name in self.pe.imported_dlls()}
         self.assertIn("user32.dll", dlls)
         self.assertTrue(dlls <= SYSTEM_DLLS, "imports beyond the system: %s" % (dlls - SYSTEM_DLLS))
@@ -65,6 +73,24 @@ class ExecutableTest(unittest.TestCase):
         contact = credit_caption().split("\r\n")[1]
         for field in ("LegalCopyright", "Comments"):
             self.assertIn(contact, strings[field], "the credit label's contact in " + field)
+
+    def test_manifest(self):
+        manifests = self.resource(RT_MANIFEST)
+        self.assertEqual([name for name, _ in manifests], [1], "the process's own manifest")
+        root = ElementTree.fromstring(next(iter(manifests.values())))
+        self.assertEqual(root.tag, ASM_V1 + "assembly")
+        controls = [a.attrib for a in root.iter(ASM_V1 + "assemblyIdentity")
+                    if a.get("name") == "Microsoft.Windows.Common-Controls"]
+        self.assertEqual([(a["version"], a["publicKeyToken"]) for a in controls],
+                         [("6.0.0.0", "6595b64144ccf1df")], "Common Controls 6")
+        levels = [e.attrib for e in root.iter(ASM_V3 + "requestedExecutionLevel")]
+        self.assertEqual(levels, [{"level": "asInvoker", "uiAccess": "false"}])
+        self.assertEqual({e.get("Id") for e in root.iter(COMPATIBILITY + "supportedOS")},
+                         SUPPORTED_OS)
+        self.assertEqual([e.text for e in root.iter(WINDOWS_SETTINGS_2017 + "gdiScaling")],
+                         ["true"])
+        dpi = [e.tag for e in root.iter() if e.tag.split("}")[-1] in ("dpiAware", "dpiAwareness")]
+        self.assertEqual(dpi, [], "DPI-unaware: Windows scales the fixed layout as a whole")
 
     def test_icon_holds_each_size_windows_shows(self):
         groups = self.resource(RT_GROUP_ICON)

@@ -35,6 +35,20 @@ class WindowTest(SessionTestCase):
         screen_width, screen_height = (int(v) for v in w["screen"].split())
         self.assertEqual((right - left, bottom - top), (295, 186), "outer size")
         self.assertEqual((left, top), ((screen_width - 295) // 2, (screen_height - 186) // 2))
+        # The client area is what the fixed frame leaves, without padding, and
+        # holds every control.
+        client_width, client_height = (int(v) for v in w["client"].split()[2:])
+        client_left, client_top = (int(v) for v in w["client-origin"].split())
+        border = client_left - left
+        print("\nclient area %d x %d, border %d" % (client_width, client_height, border))
+        self.assertEqual((right - client_left - client_width, bottom - client_top - client_height),
+                         (border, border), "the frame as wide on every side but the title bar")
+        for unit, child in p.children().items():
+            if child["visible"]:
+                c_left, c_top, c_right, c_bottom = child["rect"]
+                self.assertTrue(client_left <= c_left and c_right <= client_left + client_width and
+                                client_top <= c_top and c_bottom <= client_top + client_height,
+                                "unit %d inside the client area" % unit)
         style, ex_style = int(w["style"], 16), int(w["exstyle"], 16)
         self.assertEqual(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU)
         self.assertEqual(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0,
