@@ -6,17 +6,29 @@ kind of server as the yardstick.
 
 Every run has its own Xvfb. The clicker's rate is chosen with the mouse wheel
 on its rate box, clicking started with F7 and stopped with F8, as a user
-would; its CPU time is utime + stime from /proc/<pid>/stat between the two
-keys. Part of that is the readout's ten repaints a second, which go on when
-nothing clicks: the "net" column takes off the CPU time the clicker spends
-idle for as long. xdotool's CPU time is its whole run (wait4's rusage).
+would. CPU time is the scheduler's own count in nanoseconds
+(/proc/<pid>/task/*/schedstat, summed over the threads), for the clicker
+between the two keys. Part of that is the readout's ten repaints a second,
+which go on when nothing clicks: the "net" column takes off the CPU time the
+clicker spends idle for as long, and "idle %" is that idle cost as a share of
+one core. xdotool's CPU time is its whole run, read before it is reaped.
+
+The machine may be shared and its speed may swing, so the clicker and xdotool
+run alternately, several rounds of each scenario (the order flips from round
+to round), and the summary gives medians and the clicker's net CPU per click
+as a multiple of xdotool's. The "loaded" scenario runs one busy loop per core
+while both are measured, to show what is left of the rate when the machine
+has no idle core.
 
 Usage: bench/click_rate.py --clicker PROGRAM --tools DIR [--definition FILE]
+                           [--rounds N] [--scenario NAME ...]
                            [--clicks-at-1ms N] [--clicks-at-50ms N]
 """
 
 import argparse
+import glob
 import os
+import statistics
 import subprocess
 import sys
 import time
@@ -26,15 +38,20 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 import harness  # noqa: E402  (the end-to-end tests' X server and tools)
 
-TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 IDLE_SECONDS = 3
+CORES = len(os.sched_getaffinity(0))
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        # The command name may hold spaces; the fields after it are fixed.
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS_PER_SECOND
+    """On-CPU time of every live thread of pid, in seconds (ns resolution)."""
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(path) as schedstat:
+                total += int(schedstat.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    return total / 1e9
 
 
 def percentile(values, fraction):
@@ -42,7 +59,7 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
-def figures(source, interval, presses, cpu, idle_cpu=0.0):
+def figures(source, interval, presses, cpu, idle_cpu=0.0, idle_share=None):
     times = [p[4] for p in presses]
     gaps = [b - a for a, b in zip(times, times[1:])]
     span = (times[-1] - times[0]) / 1000
@@ -53,7 +70,7 @@ def figures(source, interval, presses, cpu, idle_cpu=0.0):
         "mean": sum(gaps) / len(gaps), "p50": percentile(gaps, 0.50),
         "p99": percentile(gaps, 0.99), "max": max(gaps),
         "dev99": percentile(deviations, 0.99), "cpu": cpu / len(times) * 1e6,
-        "net": (cpu - idle_cpu) / len(times) * 1e6,
+        "net": (cpu - idle_cpu) / len(times) * 1e6, "idle": idle_share,
     }
 
 
@@ -82,9 +99,9 @@ def measure_clicker(interval, count):
                            count * interval / 1000 * 3 + 30, f"{count} clicks", interval=0.25)
         session.key("F8")
         cpu = cpu_seconds(clicker.pid) - before
-        idle_share = idle_rate * (time.monotonic() - started)
+        idle_cost = idle_rate * (time.monotonic() - started)
         presses = target.log.presses()[:count]
-        return figures("clicker", interval, presses, cpu, idle_share)
+        return figures("clicker", interval, presses, cpu, idle_cost, idle_rate * 100)
     finally:
         session.close()
 
@@ -94,26 +111,76 @@ def measure_xdotool(interval, count):
     try:
         xdotool = subprocess.Popen(["xdotool", "click", "--repeat", str(count), "--delay",
                                     str(interval), "1"], env=session.env)
-        _, status, usage = os.wait4(xdotool.pid, 0)
-        xdotool.returncode = os.waitstatus_to_exitcode(status)
-        if xdotool.returncode:
+        # Its threads' counts are still there while it is a zombie.
+        os.waitid(os.P_PID, xdotool.pid, os.WEXITED | os.WNOWAIT)
+        cpu = cpu_seconds(xdotool.pid)
+        if xdotool.wait():
             raise RuntimeError(f"xdotool failed with {xdotool.returncode}")
         harness.wait_until(lambda: target.log.count("press") >= count, 10, "xdotool's clicks")
-        return figures("xdotool", interval, target.log.presses(),
-                       usage.ru_utime + usage.ru_stime)
+        return figures("xdotool", interval, target.log.presses(), cpu)
     finally:
         session.close()
 
 
-def print_table(rows):
-    header = (f"{'source':<9}{'interval':>9}{'clicks':>8}{'clicks/s':>10}{'mean ms':>9}"
-              f"{'p50':>6}{'p99':>6}{'max':>6}{'p99 |dev|':>11}{'CPU µs/click':>14}{'net':>8}")
+class BusyLoops:
+    """One spinning process per core for as long as the `with` block runs."""
+
+    def __enter__(self):
+        self.loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"],
+                                       stdin=subprocess.DEVNULL) for _ in range(CORES)]
+        return self
+
+    def __exit__(self, *_):
+        for loop in self.loops:
+            loop.kill()
+            loop.wait()
+
+
+# name: (interval, clicks option, busy loops)
+SCENARIOS = {"1ms": (1, "clicks_at_1ms", False), "50ms": (50, "clicks_at_50ms", False),
+             "loaded": (1, "clicks_at_1ms", True)}
+
+
+def print_runs(rows):
+    header = (f"{'scenario':<9}{'round':>6}  {'source':<9}{'clicks':>7}{'clicks/s':>10}"
+              f"{'mean ms':>9}{'p50':>5}{'p99':>5}{'max':>5}{'p99 |dev|':>10}"
+              f"{'CPU µs/click':>14}{'net':>8}{'idle %':>8}")
     print(header)
     print("-" * len(header))
     for r in rows:
-        print(f"{r['source']:<9}{str(r['interval']) + ' ms':>9}{r['clicks']:>8}"
-              f"{r['rate']:>10.1f}{r['mean']:>9.3f}{r['p50']:>6}{r['p99']:>6}{r['max']:>6}"
-              f"{r['dev99']:>11}{r['cpu']:>14.1f}{r['net']:>8.1f}")
+        idle = f"{r['idle']:.2f}" if r["idle"] is not None else "-"
+        print(f"{r['scenario']:<9}{r['round']:>6}  {r['source']:<9}{r['clicks']:>7}"
+              f"{r['rate']:>10.1f}{r['mean']:>9.3f}{r['p50']:>5}{r['p99']:>5}{r['max']:>5}"
+              f"{r['dev99']:>10}{r['cpu']:>14.1f}{r['net']:>8.1f}{idle:>8}")
+
+
+def print_summary(rows, scenarios):
+    header = (f"{'scenario':<9}{'source':<9}{'runs':>5}{'clicks/s':>10}{'p99 ms':>8}"
+              f"{'CPU µs/click':>14}{'net':>8}{'× xdotool':>11}{'idle %':>8}")
+    print(header)
+    print("-" * len(header))
+    ratios = {}
+    for scenario in scenarios:
+        medians = {}
+        for source in ("clicker", "xdotool"):
+            runs = [r for r in rows if r["scenario"] == scenario and r["source"] == source]
+            medians[source] = {key: statistics.median(r[key] for r in runs)
+                               for key in ("rate", "p99", "cpu", "net")}
+            idle = [r["idle"] for r in runs if r["idle"] is not None]
+            medians[source]["idle"] = statistics.median(idle) if idle else None
+            medians[source]["runs"] = len(runs)
+        for source, m in medians.items():
+            ratio = m["net"] / medians["xdotool"]["net"]
+            idle = f"{m['idle']:.2f}" if m["idle"] is not None else "-"
+            print(f"{scenario:<9}{source:<9}{m['runs']:>5}{m['rate']:>10.1f}{m['p99']:>8g}"
+                  f"{m['cpu']:>14.1f}{m['net']:>8.1f}{ratio:>11.2f}{idle:>8}")
+        ratios[scenario] = [c["net"] / x["net"] for c, x in zip(
+            (r for r in rows if r["scenario"] == scenario and r["source"] == "clicker"),
+            (r for r in rows if r["scenario"] == scenario and r["source"] == "xdotool"))]
+    print()
+    for scenario, values in ratios.items():
+        print(f"{scenario}: net CPU per click × xdotool's, round by round: "
+              + ", ".join(f"{v:.2f}" for v in values))
 
 
 def main():
@@ -122,6 +189,9 @@ def main():
     parser.add_argument("--tools", required=True)
     parser.add_argument("--definition",
                         default=os.path.join(HERE, "..", "app", "main_window.def"))
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--scenario", action="append", choices=list(SCENARIOS),
+                        help="run only these (repeatable); all by default")
     parser.add_argument("--clicks-at-1ms", type=int, default=5000)
     parser.add_argument("--clicks-at-50ms", type=int, default=200)
     args = parser.parse_args()
@@ -129,18 +199,34 @@ def main():
                       TOOLS_DIR=os.path.abspath(args.tools),
                       WINDOW_DEFINITION=os.path.abspath(args.definition))
     os.environ.pop("ARTIFACTS_DIR", None)  # logs go to each run's own temporary folder
+    scenarios = args.scenario or list(SCENARIOS)
 
     rows = []
-    for interval, count in ((1, args.clicks_at_1ms), (50, args.clicks_at_50ms)):
-        for measure in (measure_clicker, measure_xdotool):
-            print(f"measuring {measure.__name__.split('_')[1]} at {interval} ms "
-                  f"({count} clicks)...", file=sys.stderr, flush=True)
-            rows.append(measure(interval, count))
+    for round_number in range(1, args.rounds + 1):
+        for scenario in scenarios:
+            interval, clicks_option, loaded = SCENARIOS[scenario]
+            count = getattr(args, clicks_option)
+            order = [measure_clicker, measure_xdotool]
+            if round_number % 2 == 0:
+                order.reverse()  # neither always goes first into a machine that drifts
+            load = f" under {CORES} busy loops" if loaded else ""
+            for measure in order:
+                print(f"round {round_number}: {measure.__name__.split('_')[1]} at {interval} ms "
+                      f"({count} clicks){load}...", file=sys.stderr, flush=True)
+                if loaded:
+                    with BusyLoops():
+                        row = measure(interval, count)
+                else:
+                    row = measure(interval, count)
+                rows.append(dict(row, scenario=scenario, round=round_number))
     print()
-    print_table(rows)
+    print_runs(rows)
     print()
-    print("intervals from the click target's server times (ms resolution); "
-          "|dev| is the distance of an interval from the nominal one")
+    print_summary(rows, scenarios)
+    print()
+    print("medians of the rounds; intervals from the click target's server times "
+          "(ms resolution); |dev| is the distance of an interval from the nominal one; "
+          f"loaded: {CORES} busy loops, one per core, during both programs' runs")
 
 
 if __name__ == "__main__":
