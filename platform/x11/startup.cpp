@@ -16,6 +16,7 @@
 #include "platform/x11/text.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_manager.h"
+#include "platform/x11/x11_connection.h"
 
 namespace ws::x11 {
 namespace {
@@ -63,6 +64,7 @@ bool Startup(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ClickerStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(defaultGuiFont());
+    narrowKeyboardStateEvents();
     installMessageDispatch();
     chooseInputServices();
     watchFrameExtents();

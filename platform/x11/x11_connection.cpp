@@ -4,6 +4,8 @@
 #include "platform/x11/application.h"
 #include "platform/x11/x11_connection.h"
 
+#include <X11/XKBlib.h>
+
 namespace ws::x11 {
 namespace {
 
@@ -33,6 +35,17 @@ xcb_window_t xRootWindow() {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (; it.rem > 0 && screen > 0; --screen) xcb_screen_next(&it);
     return it.rem > 0 ? it.data->root : 0;
+}
+
+// Qt asks for every detail of the keyboard state but uses only the modifiers
+// and the group. Pointer buttons are part of that state too: each injected
+// press and release would otherwise send Qt an event, waking its reader thread
+// and then the event loop, twice per click.
+void narrowKeyboardStateEvents() {
+    Display* display = xDisplay();
+    if (display == nullptr) return;
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbPointerButtonMask, 0);
+    XFlush(display);
 }
 
 bool displayReachable() {

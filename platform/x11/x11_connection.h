@@ -12,4 +12,8 @@ Display* xDisplay();
 xcb_connection_t* xConnection();
 xcb_window_t xRootWindow();
 
+// Once, after the application is up: keeps XKB state notifications about
+// pointer buttons off Qt's connection.
+void narrowKeyboardStateEvents();
+
 }  // namespace ws::x11
