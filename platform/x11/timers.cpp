@@ -1,7 +1,8 @@
 // Window timers: one periodic timerfd per (window, id), watched by the event
-// loop. The kernel counts the expirations missed while a tick was pending or
-// being held; they become one WM_TIMER, and the phase stays that of the first
-// SetTimer.
+// loop. Expirations read while a tick is pending, held or being handled only
+// mark it due again; they become one WM_TIMER, and the phase stays that of the
+// first SetTimer. The notifier stays enabled meanwhile: switching it off and on
+// for every tick costs the event loop more than the read.
 //
 // A readable timerfd is not delivered on the spot: the tick goes behind
 // everything else as a low-priority posted event, so messages posted before it
@@ -36,7 +37,10 @@ struct Timer {
     int fd = -1;
     std::uint64_t generation = 0;
     QSocketNotifier* notifier = nullptr;
-    bool held = false;  // due, waiting for injected clicks to come back
+    bool due = false;       // expired since its last tick was delivered
+    bool posted = false;    // a TickDue is on its way
+    bool held = false;      // due, waiting for injected clicks to come back
+    bool handling = false;  // its WM_TIMER is being handled
 };
 
 const QEvent::Type kTickDue = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -76,21 +80,28 @@ Timer* findTimer(const TimerKey& key, std::uint64_t generation) {
     return it != timers().end() && it->second.generation == generation ? &it->second : nullptr;
 }
 
+void postTick(const TimerKey& key, Timer& timer);
+
 void deliverTick(TimerKey key, std::uint64_t generation) {
     Timer* timer = findTimer(key, generation);
     if (timer == nullptr) return;
+    timer->posted = false;
+    if (!timer->due) return;  // re-armed meanwhile: nothing is due yet
     if (injectedClicksPending()) {
+        // Nothing to read until the clicks are back: no loop wake-ups meanwhile.
         timer->held = true;
+        timer->notifier->setEnabled(false);
         return;
     }
-    // Re-arming in between resets the count: then nothing is due yet.
-    std::uint64_t expirations = 0;
-    if (::read(timer->fd, &expirations, sizeof expirations) == sizeof expirations) {
-        // The notifier stays off until the handler returns, so a modal loop
-        // inside it gets no second tick; the kernel keeps counting meanwhile.
-        procs::send(key.first, WM_TIMER, key.second, 0);
+    timer->due = false;
+    // A modal loop inside the handler gets no second tick; one that falls due
+    // meanwhile comes after the handler returns.
+    timer->handling = true;
+    procs::send(key.first, WM_TIMER, key.second, 0);
+    if (Timer* still = findTimer(key, generation)) {
+        still->handling = false;
+        if (still->due) postTick(key, *still);
     }
-    if (Timer* still = findTimer(key, generation)) still->notifier->setEnabled(true);
 }
 
 class TickReceiver : public QObject {
@@ -108,15 +119,20 @@ TickReceiver* tickReceiver() {
     return receiver;
 }
 
-void postTick(const TimerKey& key, std::uint64_t generation) {
-    QCoreApplication::postEvent(tickReceiver(), new TickDue(key, generation), Qt::LowEventPriority);
+void postTick(const TimerKey& key, Timer& timer) {
+    if (timer.posted) return;
+    timer.posted = true;
+    QCoreApplication::postEvent(tickReceiver(), new TickDue(key, timer.generation),
+                                Qt::LowEventPriority);
 }
 
 void onTimerReadable(TimerKey key, std::uint64_t generation) {
     Timer* timer = findTimer(key, generation);
     if (timer == nullptr) return;
-    timer->notifier->setEnabled(false);
-    postTick(key, generation);
+    std::uint64_t expirations = 0;
+    if (::read(timer->fd, &expirations, sizeof expirations) != sizeof expirations) return;
+    timer->due = true;
+    if (!timer->held && !timer->handling) postTick(key, *timer);
 }
 
 }  // namespace
@@ -133,7 +149,8 @@ void releaseHeldTicks() {
     for (auto& [key, timer] : timers()) {
         if (!timer.held) continue;
         timer.held = false;
-        postTick(key, timer.generation);
+        timer.notifier->setEnabled(true);
+        postTick(key, timer);
     }
 }
 
@@ -154,7 +171,12 @@ std::uintptr_t SetTimer(Handle window, std::uintptr_t id, unsigned milliseconds,
     if (entry == nullptr || entry->destroying) return 0;
     const TimerKey key{window, id};
     auto existing = timers().find(key);
-    if (existing != timers().end()) return arm(existing->second.fd, milliseconds) ? id : 0;
+    if (existing != timers().end()) {
+        // Re-arming restarts the count: what expired before is no longer due.
+        if (!arm(existing->second.fd, milliseconds)) return 0;
+        existing->second.due = false;
+        return id;
+    }
 
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd < 0) return 0;
