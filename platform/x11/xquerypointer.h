@@ -24,4 +24,8 @@ struct PointerAnswer {
 };
 PointerAnswer& lastPointerAnswer();
 
+// Input injected on the pointer's connection: a reading kept from before it
+// would no longer come after it.
+void dropKeptPointerReading();
+
 }  // namespace ws::x11

@@ -41,6 +41,7 @@ bool haveXTest(Display* display) {
 }
 
 void movePointer(Display* display, int x, int y) {
+    dropKeptPointerReading();
     PointerAnswer& lastAnswer = lastPointerAnswer();
     if (x != lastAnswer.x || y != lastAnswer.y) lastAnswer.valid = false;
     if (haveXTest(display)) {
@@ -51,6 +52,7 @@ void movePointer(Display* display, int x, int y) {
 }
 
 void pressButton(Display* display, unsigned button, bool press) {
+    dropKeptPointerReading();
     if (haveXTest(display))
         XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
 }
@@ -208,6 +210,7 @@ class XTestInjection : public ClickInjection {
                             static_cast<int>((dx & 0xFFFF) * WidthOfScreen(screen) / 65536),
                             static_cast<int>((dy & 0xFFFF) * HeightOfScreen(screen) / 65536));
             } else if (haveXTest(display)) {
+                dropKeptPointerReading();
                 lastPointerAnswer().valid = false;
                 XTestFakeRelativeMotionEvent(display, static_cast<int>(dx), static_cast<int>(dy),
                                              CurrentTime);
