@@ -51,6 +51,16 @@ void movePointer(Display* display, int x, int y) {
     }
 }
 
+// A click goes out in one write: the move and the press wait in the buffer for
+// the release, which flushes them all. Input with no release after it goes
+// out before the loop waits, or with the next round trip.
+bool unflushed = false;
+
+void flushInjected(Display* display) {
+    XFlush(display);
+    unflushed = false;
+}
+
 void pressButton(Display* display, unsigned button, bool press) {
     dropKeptPointerReading();
     if (haveXTest(display))
@@ -188,6 +198,11 @@ void watchInjectedClicks() {
     releaseWait->setSingleShot(true);
     releaseWait->setInterval(kReleaseWaitMs);
     QObject::connect(releaseWait, &QTimer::timeout, watcher, [] { stopAwaitingReleases(); });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     watcher, [] {
+                         if (Display* display = pointerDisplay(); unflushed && display != nullptr)
+                             flushInjected(display);
+                     });
 }
 
 class XTestInjection : public ClickInjection {
@@ -196,7 +211,7 @@ class XTestInjection : public ClickInjection {
         Display* display = pointerDisplay();
         if (display == nullptr) return;
         movePointer(display, x, y);
-        XFlush(display);
+        unflushed = true;
     }
 
     void inject(unsigned flags, unsigned dx, unsigned dy) override {
@@ -222,13 +237,15 @@ class XTestInjection : public ClickInjection {
         if (flags & MOUSEEVENTF_RIGHTUP) pressButton(display, 3, false);
         const int releases = ((flags & MOUSEEVENTF_LEFTUP) != 0 ? 1 : 0) +
                              ((flags & MOUSEEVENTF_RIGHTUP) != 0 ? 1 : 0);
-        if (releases > 0 && haveXTest(display) && releaseWait != nullptr &&
-            pointerOverOurWindow(display)) {
+        if (releases == 0) {
+            unflushed = true;
+            return;
+        }
+        if (haveXTest(display) && releaseWait != nullptr && pointerOverOurWindow(display)) {
             releasesAwaited += releases;
             releaseWait->start();
-        } else {
-            XFlush(display);
         }
+        flushInjected(display);
     }
 
     bool pending() const override { return releasesAwaited > 0; }
