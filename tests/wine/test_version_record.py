@@ -73,6 +73,7 @@ class ExecutableTest(unittest.TestCase):
         contact = credit_caption().split("\r\n")[1]
         for field in ("LegalCopyright", "Comments"):
             self.assertIn(contact, strings[field], "the credit label's contact in " + field)
+        self.assertIn("MIT", strings["LegalCopyright"], "the licence, as LICENSE has it")
 
     def test_manifest(self):
         manifests = self.resource(RT_MANIFEST)
