@@ -62,8 +62,6 @@ bool Startup(int argc, char** argv) {
     applicationArgc = argc;
     application = new QApplication(applicationArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    // Ties the window to the installed menu entry, which is named for this id.
-    QGuiApplication::setDesktopFileName(QStringLiteral(CLICKER_APP_ID));
     QApplication::setStyle(new ClickerStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(defaultGuiFont());
     narrowKeyboardStateEvents();
