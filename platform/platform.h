@@ -129,6 +129,8 @@ struct ControlOptions {
 // Called by the window system for every key press in a window of the program
 // before the focused control sees it; true consumes the key. `window` is the
 // focused window (or the top-level window when no control has the focus).
+// Keys that go to a combo box's open drop-down list (Esc and Enter close it)
+// are the list's, and do not come here.
 using KeyFilter = bool (*)(Handle window, unsigned virtualKey, unsigned modifiers);
 
 // --- process -------------------------------------------------------------

@@ -31,9 +31,19 @@ bool isButtonRelease(UINT message) {
            message == WM_NCRBUTTONUP;
 }
 
+// Esc and Enter close an open drop-down list, the one keeping the item it had
+// and the other taking the item under the list's cursor: they are the list's
+// keys then, not the window's.
+bool forOpenList(const MSG& message) {
+    if (message.wParam != VK_ESCAPE && message.wParam != VK_RETURN) return false;
+    wchar_t name[16];
+    return ::GetClassNameW(message.hwnd, name, 16) > 0 && ::lstrcmpiW(name, L"ComboBox") == 0 &&
+           ::SendMessageW(message.hwnd, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
+
 void onMessage(const MSG& message, KeyFilter keyFilter) {
     bool keyPress = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
-    if (keyPress && message.hwnd != nullptr && keyFilter != nullptr &&
+    if (keyPress && message.hwnd != nullptr && keyFilter != nullptr && !forOpenList(message) &&
         keyFilter(reinterpret_cast<Handle>(message.hwnd), static_cast<unsigned>(message.wParam),
                   heldModifiers()))
         return;

@@ -67,6 +67,31 @@ class ExitTest(ClickerTestCase):
         self.session.key("Escape")
         self.assert_exits(clicker, 0)
 
+    def test_esc_and_enter_with_a_list_open_go_to_the_list(self):
+        """Esc closes the list, Enter takes the item under its cursor; closed,
+        the list leaves both keys to the window again."""
+        for keys in (["Escape"], ["Down", "Return"]):
+            with self.subTest(keys), self.fresh_session(keys[-1]):
+                clicker = self.start()
+                self.session.wait_for_refreshes(clicker.window)
+                kind_box = self.session.unit_rect(clicker.window, "组合框1", inset=2)
+                first_item = self.session.grab(kind_box)
+                popups = lambda: {line.split()[0] for line in self.session.run(
+                    [tool("x-probe"), "toplevels"]).splitlines() if line.endswith("override")}
+                before = popups()
+                self.session.key("alt+Down")
+                wait_until(lambda: popups() - before, 5, "the list open")
+                self.session.key(*keys)
+                wait_until(lambda: not popups() - before, 5, "the list closed")
+                if keys[-1] == "Return":
+                    wait_until(lambda: self.session.grab(kind_box) != first_item, 5,
+                               "the item under the list's cursor taken")
+                else:
+                    self.assertEqual(self.session.grab(kind_box), first_item, "the item kept")
+                self.assertTrue(clicker.running(), f"{keys[-1]} with the list open ended it")
+                self.session.key(keys[-1])
+                self.assert_exits(clicker, 0)
+
 
 if __name__ == "__main__":
     unittest.main()

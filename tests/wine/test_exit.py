@@ -36,6 +36,26 @@ class ExitTest(SessionTestCase):
                 finally:
                     p.stop()
 
+    def test_esc_and_enter_with_a_list_open_go_to_the_list(self):
+        # Esc closes the list, Enter takes the item under its cursor.
+        for keys, selected in ((["Esc"], 0), (["Down", "Enter"], 1)):
+            with self.subTest(keys=keys):
+                p = self.ready()
+                try:
+                    self.session.keys("Alt+Down")
+                    wait_until(lambda: p.children()[KIND_COMBO]["dropped"], 10, "the list open")
+                    self.session.keys(*keys)
+                    wait_until(lambda: not p.children()[KIND_COMBO]["dropped"], 10,
+                               "the list closed")
+                    self.assertEqual(p.children()[KIND_COMBO]["selected"], selected)
+                    self.assertEqual(p.window()["visible"], "1", "the program goes on")
+                    # With the list closed the key is the window's again.
+                    self.session.keys(keys[-1])
+                    p.wait_gone()
+                    self.assertEqual(p.exit_code(), 0)
+                finally:
+                    p.stop()
+
     def test_shift_esc_leaves_the_window_open(self):
         p = self.ready()
         self.session.keys("Shift+Esc", "Tab")

@@ -216,7 +216,7 @@ def unescape(text):
 CHILD = re.compile(r"child (\S+) parent (\S+) id (-?\d+) class (\S+) visible (\d) unicode (\d) "
                    r"style (\S+) "
                    r"rect (-?\d+) (-?\d+) (-?\d+) (-?\d+)"
-                   r"(?: selected (-?\d+) items (.*?))? text (.*)$")
+                   r"(?: selected (-?\d+) dropped ([01]) items (.*?))? text (.*)$")
 
 
 def stop_process(process):
@@ -273,8 +273,9 @@ class Program:
                 "style": int(m.group(7), 16),
                 "rect": tuple(int(m.group(i)) for i in range(8, 12)),
                 "selected": int(m.group(12)) if m.group(12) else None,
-                "items": m.group(13).split("|") if m.group(13) else None,
-                "text": unescape(m.group(14))}
+                "dropped": m.group(13) == "1" if m.group(13) else None,
+                "items": m.group(14).split("|") if m.group(14) else None,
+                "text": unescape(m.group(15))}
         return found
 
     def centre_of(self, control_id):

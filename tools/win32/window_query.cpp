@@ -55,9 +55,11 @@ std::wstring itemsOf(HWND combo) {
                               SMTO_ABORTIFHUNG, 2000, nullptr);
         items += (i == 0 ? L"" : L"|") + std::wstring(item);
     }
-    DWORD_PTR selected = 0;
+    DWORD_PTR selected = 0, dropped = 0;
     ::SendMessageTimeoutW(combo, CB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &selected);
-    return L" selected " + std::to_wstring(static_cast<int>(selected)) + L" items " + items;
+    ::SendMessageTimeoutW(combo, CB_GETDROPPEDSTATE, 0, 0, SMTO_ABORTIFHUNG, 2000, &dropped);
+    return L" selected " + std::to_wstring(static_cast<int>(selected)) + L" dropped " +
+           std::to_wstring(dropped != 0 ? 1 : 0) + L" items " + items;
 }
 
 std::wstring rectText(const RECT& r) {
