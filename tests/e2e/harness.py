@@ -250,6 +250,12 @@ class Session:
                                            check=False)
 
         wait_until(claimed, 30, "openbox to claim the screen")
+        # The first injected key switches the core keyboard to the XTest device,
+        # and openbox answers the MappingNotify that follows by dropping and
+        # grabbing its key bindings again: a key sent meanwhile (Alt+Space for
+        # the window menu) goes to the focused client instead. Switch now; the
+        # probes below are answered only after openbox has handled that event.
+        self.run(["xdotool", "key", "shift"])
         # openbox claims the screen before it is ready, and a window mapped in
         # between may never be managed: map probes until one gets a frame.
         wait_until(self._probe_window_manager, 30, "openbox to manage a window", interval=0)
