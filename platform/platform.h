@@ -230,6 +230,9 @@ void freeMemory(void* block);
 std::int32_t getWindowHandle(std::int32_t windowId, const char* unit = nullptr);
 
 [[noreturn]] void fatalError(const char* message);
+// Called by the window system once its connection to the display has broken:
+// nothing can be shown or injected any more, so the run ends as a fatal error.
+[[noreturn]] void displayLost();
 
 }  // namespace rt
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kDefinitionUnreadable = "载入窗口模板数据段出错!";
 constexpr const char* kStartWindowFailed = "载入启动窗口失败";
+constexpr const char* kDisplayLost = "与显示服务器的连接已断开!";
 constexpr const char* kDefaultLabelCaption = "标签";
 
 ws::LResult chain(ws::Handle h, unsigned message, ws::WParam wParam, ws::LParam lParam) {
@@ -347,6 +348,10 @@ void fatalError(const char* message) {
         ws::Shutdown();
     }
     ws::ExitProcess(-1);
+}
+
+void displayLost() {
+    fatalError(kDisplayLost);
 }
 
 int endProgram() {

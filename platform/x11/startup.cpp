@@ -39,7 +39,7 @@ QApplication* application = nullptr;
 }  // namespace
 
 bool applicationRunning() {
-    return application != nullptr;
+    return application != nullptr && !displayConnectionLost();
 }
 
 }  // namespace ws::x11
@@ -49,18 +49,32 @@ namespace ws {
 bool Startup(int argc, char** argv) {
     using namespace x11;
     if (application != nullptr) return true;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // A display that Qt cannot reach after all gives the minimal platform
+    // instead of an abort, and then counts as no display.
+    setenv("QT_QPA_PLATFORM", "xcb;minimal", 1);
     // The window definition is in pixels.
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    // QApplication aborts without a display; creating a window then fails instead.
-    if (!displayReachable()) return false;
+    // Without a display QApplication would abort; creating a window fails instead.
+    // The probe stays connected until Qt is: an X server whose last client
+    // leaves resets, and refuses the next one for a moment.
+    DisplayProbe probe;
+    if (!probe.reached()) return false;
 
     QFont::insertSubstitutions(QStringLiteral("微软雅黑"), {QStringLiteral("WenQuanYi Micro Hei"),
                                                             QStringLiteral("Noto Sans CJK SC")});
     // Only windows forced native get an X window; their siblings stay alien.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     applicationArgc = argc;
+    setChoosingPlatform(true);
     application = new QApplication(applicationArgc, argv);
+    setChoosingPlatform(false);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        delete application;
+        application = nullptr;
+        return false;
+    }
+    watchDisplayLoss();
+    watchTerminationSignals();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ClickerStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(defaultGuiFont());
@@ -73,7 +87,7 @@ bool Startup(int argc, char** argv) {
 
 void Shutdown() {
     using namespace x11;
-    if (application == nullptr) return;
+    if (!applicationRunning()) return;
     killAllTimers();
     releaseAllHotkeys();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -48,11 +48,14 @@ void narrowKeyboardStateEvents() {
     XFlush(display);
 }
 
-bool displayReachable() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    XCloseDisplay(display);
-    return true;
+DisplayProbe::DisplayProbe() : connection_(xcb_connect(nullptr, nullptr)) {}
+
+DisplayProbe::~DisplayProbe() {
+    xcb_disconnect(static_cast<xcb_connection_t*>(connection_));
+}
+
+bool DisplayProbe::reached() const {
+    return xcb_connection_has_error(static_cast<xcb_connection_t*>(connection_)) == 0;
 }
 
 void flushDisplay() {
