@@ -6,6 +6,7 @@
 //   x-probe focus              the window holding the keyboard focus
 //   x-probe toplevels          "ID X Y W H override|managed" for every mapped
 //                              child of the root
+//   x-probe buttons            the pointer buttons held down, "buttons 1 3" or "buttons"
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: x-probe find TITLE | geometry WINDOW | title WINDOW | atoms WINDOW PROP "
-                 "| focus | toplevels\n");
+                 "| focus | toplevels | buttons\n");
     return 2;
 }
 
@@ -41,6 +42,18 @@ int printTopLevels(Display* display) {
     if (children) XFree(children);
     xtools::takeTrappedError(display);
     return 0;
+}
+
+void printButtons(Display* display) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
+                  &mask);
+    std::printf("buttons");
+    for (unsigned int button = 1; button <= 5; ++button)
+        if (mask & (Button1Mask << (button - 1))) std::printf(" %u", button);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -88,6 +101,8 @@ int main(int argc, char** argv) {
         std::printf("0x%lx\n", focus);
     } else if (command == "toplevels" && argc == 2) {
         status = printTopLevels(display);
+    } else if (command == "buttons" && argc == 2) {
+        printButtons(display);
     } else {
         status = usage();
     }
