@@ -287,8 +287,9 @@ class Session:
                 self.server.kill()
                 self.server.wait()
             self.server = None
-        shutil.rmtree(self.workdir, ignore_errors=True)
+        # Read before the folder goes: without ARTIFACTS_DIR the logs are in it.
         reported = [p.name for p in self.processes if SANITIZER_REPORT.search(p.stderr())]
+        shutil.rmtree(self.workdir, ignore_errors=True)
         if reported:
             raise AssertionError(f"sanitizer reports from {reported}, see {self.artifacts}")
 
