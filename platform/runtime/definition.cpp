@@ -223,6 +223,8 @@ bool containersValid(const WindowDefinition& w) {
 std::optional<std::vector<WindowDefinition>> parseDefinitions(Bytes text) {
     if (text.data == nullptr) return std::nullopt;
     std::string all(reinterpret_cast<const char*>(text.data), text.size);
+    // Names, numbers and texts are used as C strings, which a NUL would cut short.
+    if (all.find('\0') != std::string::npos) return std::nullopt;
     std::vector<WindowDefinition> windows;
     std::size_t start = 0;
     while (start <= all.size()) {

@@ -46,7 +46,8 @@ struct WindowDefinition {
 };
 
 // Nullopt when the text is not a well-formed definition: unknown keywords,
-// bad numbers, duplicate or missing units, containers that are no group box.
+// bad numbers, NUL bytes, duplicate or missing units, containers that are no
+// group box.
 std::optional<std::vector<WindowDefinition>> parseDefinitions(Bytes text);
 
 }  // namespace rt

@@ -62,6 +62,18 @@ TEST(Definition, MalformedDefinitionsAreRefused) {
     for (const char* text : cases) EXPECT_FALSE(parse(text).has_value()) << text;
 }
 
+TEST(Definition, NulBytesAreRefused) {
+    // Names and texts end at a NUL byte once they are C strings: a container
+    // name cut short there names no unit, a number or a text loses its tail.
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "window 1\nunit g\0x 分组框\nunit a 标签\n  container g\0x\n"s,  // a name
+        "window 1\nunit a 标签\n  rect 1\0x 2 3 4\n"s,                   // a number
+        "window 1\n  title \"a\0b\"\n"s,                                 // a text
+    };
+    for (const std::string& text : cases) EXPECT_FALSE(parse(text).has_value()) << text.c_str();
+}
+
 TEST(Definition, BuiltInDefinitionLoadsWithoutError) {
     rt::initRuntime();
     EXPECT_TRUE(fake::messageBoxes().empty());
