@@ -50,3 +50,10 @@ ws::LResult hotkeyWindowProc(ws::Handle window, unsigned message, ws::WParam wPa
         ws::SendMessageA(receiverWindow, ws::WM_FEEDBACK, wParam, 0);
     return ws::CallWindowProcA(savedWindowProc, window, message, wParam, lParam);
 }
+
+void resetHotkeyService() {
+    registrationCount = 0;
+    highestHotkeyId = 0;
+    receiverWindow = 0;
+    savedWindowProc = nullptr;
+}

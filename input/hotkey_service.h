@@ -16,3 +16,7 @@ ws::LResult hotkeyWindowProc(ws::Handle window, unsigned message, ws::WParam wPa
 
 // The window-system modifier flags for a modifier code.
 std::int32_t hotkeyModifierFlags(std::int32_t modifierCode);
+
+// Forgets every registration and the replaced procedure, as at process start:
+// for harnesses that run the program many times in one process.
+void resetHotkeyService();

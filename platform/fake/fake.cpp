@@ -203,6 +203,11 @@ constexpr std::int64_t kDefaultEnd = 60000;
 
 }  // namespace
 
+void reset() {
+    for (const auto& [handle, control] : s().controls) ws::procs::detach(handle);
+    s() = State{};
+}
+
 std::int64_t now() {
     return s().clock;
 }

@@ -69,6 +69,11 @@ struct Control {
     int itemHeight = 18;
 };
 
+// Back to the state at process start: no windows, clock at 0, nothing
+// scripted or recorded. For harnesses that run the program many times in one
+// process; together with the runtime's and the services' own resets.
+void reset();
+
 // --- the clock and the script ------------------------------------------------
 std::int64_t now();
 void at(std::int64_t time, std::function<void()> action);
