@@ -1,8 +1,9 @@
 // Any bytes as the program's built-in window definition. The program either
 // starts with its window shown, or ends with exit code -1 after one fatal
 // error box: that of the definition data when the bytes are no definition,
-// that of the start window when they define no main window. Nothing else:
-// no crash, hang, leak or sanitizer report.
+// that of the start window when they define no main window. A loaded window
+// then runs a while without a fatal error. Nothing else: no crash, hang, leak
+// or sanitizer report.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!fake::messageBoxes().empty()) fail("a box without a fatal error");
         const fake::Control* window = fake::control(rt::getWindowHandle(kMainWindow));
         if (window == nullptr || !window->visible) fail("a loaded start window is shown");
+        // A while of running, with the focus walked and Enter pressed, on
+        // whatever units, timers and bindings the bytes define.
+        fake::at(50, [] { fake::pressKey(ws::VK_TAB); });
+        fake::at(100, [] { fake::pressKey(ws::VK_TAB, ws::MOD_SHIFT); });
+        fake::at(150, [] { fake::pressKey(ws::VK_RETURN); });
+        fake::endAt(300);
+        rt::runMessageLoop();
+        if (!fake::messageBoxes().empty()) fail("a loaded window runs without a fatal error");
         rt::endProgram();
     } catch (const fake::ProcessExit& exit) {
         checkFatalError(exit, definitionRead);
