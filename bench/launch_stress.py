@@ -38,9 +38,11 @@ def free_display_number():
     raise RuntimeError("no free display number")
 
 
-def spin():
-    while True:
-        pass
+def spin(parent):
+    """A busy loop that ends by itself once the process that started it is gone."""
+    while os.getppid() == parent:
+        for _ in range(1_000_000):
+            pass
 
 
 class Launch:
@@ -149,8 +151,8 @@ def main():
     for phase, indices in phases:
         spinners = []
         if phase == "every core busy":
-            spinners = [multiprocessing.Process(target=spin, daemon=True)
-                        for _ in range(os.cpu_count() or 1)]
+            spinners = [multiprocessing.Process(target=spin, args=(os.getpid(),), daemon=True)
+                        for _ in os.sched_getaffinity(0)]
             for spinner in spinners:
                 spinner.start()
         try:

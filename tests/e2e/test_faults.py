@@ -147,9 +147,11 @@ class SignalTest(ClickerTestCase):
                 self.session.clicker_windows.clear()
 
 
-def spin():
-    while True:
-        pass
+def spin(parent):
+    """A busy loop that ends by itself once the process that started it is gone."""
+    while os.getppid() == parent:
+        for _ in range(1_000_000):
+            pass
 
 
 class BusyCoresTest(ClickerTestCase):
@@ -157,8 +159,8 @@ class BusyCoresTest(ClickerTestCase):
 
     def setUp(self):
         super().setUp()
-        self.spinners = [multiprocessing.Process(target=spin, daemon=True)
-                         for _ in range(os.cpu_count() or 1)]
+        self.spinners = [multiprocessing.Process(target=spin, args=(os.getpid(),), daemon=True)
+                         for _ in os.sched_getaffinity(0)]
         for spinner in self.spinners:
             spinner.start()
             self.addCleanup(spinner.join)
