@@ -42,5 +42,6 @@ int activate(const Arguments& args);
 int requestClose(const Arguments& args);
 int clickCloseBox(const Arguments& args);
 int tryHotkey(const Arguments& args);
+int reportResources(const Arguments& args);
 
 }  // namespace helper

@@ -18,6 +18,7 @@ int usage() {
     emit(L"       clicker-helper window|children|focus|activate|close|closebox WINDOW");
     emit(L"       clicker-helper wait|wait-gone WINDOW MILLISECONDS");
     emit(L"       clicker-helper move X Y | click X Y | cursor | hotkey | acp");
+    emit(L"       clicker-helper resources WINDOW   GDI and USER objects, private bytes");
     emit(L"WINDOW: 0x<handle>, hex:<UTF-8 title in hex> or a plain title");
     return 2;
 }
@@ -78,6 +79,7 @@ int run(const std::wstring& command, const Arguments& args) {
     if (command == L"click") return click(args);
     if (command == L"cursor") return reportCursor();
     if (command == L"hotkey") return tryHotkey(args);
+    if (command == L"resources") return reportResources(args);
     if (command == L"acp") {
         emit(L"acp " + std::to_wstring(::GetACP()));
         return 0;
