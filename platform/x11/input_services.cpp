@@ -1,5 +1,15 @@
 // The choice of input providers for the session, and the pointer calls that
 // go to them.
+//
+// In an X11 session the X server gives all three. In a Wayland session the
+// window is an X window on Xwayland, which sees the pointer and the keys only
+// while they are on X windows; a service whose compositor offers a way of its
+// own takes it, the others keep the X11 provider and say so once.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
 #include "platform/x11/input_services.h"
 
 namespace ws::x11 {
@@ -7,12 +17,49 @@ namespace {
 
 InputServices chosen;
 
+// Without a live reading, the position last known: a new X11 reading (the
+// pointer has moved over an X window) or where SetCursorPos put it.
+bool cursorLive = true;
+std::optional<Point> knownCursor;
+std::optional<Point> lastReading;
+
+bool samePoint(const Point& a, const Point& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+void reportMissing(const char* what) {
+    std::fprintf(stderr, "%s: this Wayland session %s\n", program_invocation_short_name, what);
+}
+
+bool waylandSession() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
 }  // namespace
 
 void chooseInputServices() {
-    chosen.hotkeys = xKeyGrabs();
-    chosen.clicks = xtestInjection();
+    if (!waylandSession()) {
+        chosen.hotkeys = xKeyGrabs();
+        chosen.clicks = xtestInjection();
+        chosen.cursor = xQueryPointerReading();
+        cursorLive = true;
+        return;
+    }
+    chosen.hotkeys = swayIpcHotkeys();
+    if (chosen.hotkeys == nullptr) {
+        chosen.hotkeys = xKeyGrabs();
+        reportMissing("offers no global hotkeys: they work only while an X11 window has the focus");
+    }
+    chosen.clicks = wlrVirtualPointer();
+    if (chosen.clicks == nullptr) {
+        chosen.clicks = xtestInjection();
+        reportMissing("offers no virtual pointer: clicks reach X11 windows only");
+    }
+    // No Wayland compositor tells a client where the pointer is.
     chosen.cursor = xQueryPointerReading();
+    cursorLive = false;
+    reportMissing("does not tell the cursor position: it is read only over X11 windows");
 }
 
 const InputServices& inputServices() {
@@ -28,20 +75,41 @@ bool injectedClicksPending() {
 namespace ws {
 
 int GetCursorPos(Point* point) {
-    x11::CursorReading* cursor = x11::inputServices().cursor;
-    if (cursor == nullptr || point == nullptr) return 0;
-    return cursor->read(point) ? 1 : 0;
+    using namespace x11;
+    if (chosen.cursor == nullptr || point == nullptr) return 0;
+    Point reading{};
+    const bool read = chosen.cursor->read(&reading);
+    if (cursorLive) {
+        if (!read) return 0;
+        *point = reading;
+        return 1;
+    }
+    // A stale reading repeats itself; only a new one tells where the pointer went.
+    if (read && (!lastReading || !samePoint(reading, *lastReading))) {
+        lastReading = reading;
+        knownCursor = reading;
+    }
+    if (!knownCursor) return 0;
+    *point = *knownCursor;
+    return 1;
 }
 
 int SetCursorPos(int x, int y) {
-    x11::ClickInjection* clicks = x11::inputServices().clicks;
-    if (clicks == nullptr) return 0;
-    clicks->moveTo(x, y);
+    using namespace x11;
+    if (chosen.clicks == nullptr) return 0;
+    const Point target{x, y};
+    if (!cursorLive) {
+        // The position just read is where the pointer is, as far as anyone
+        // knows: moving there could only take it off a native window.
+        if (knownCursor && samePoint(*knownCursor, target)) return 1;
+        knownCursor = target;
+    }
+    chosen.clicks->moveTo(x, y);
     return 1;
 }
 
 void mouse_event(unsigned flags, unsigned dx, unsigned dy, unsigned, std::uintptr_t) {
-    if (x11::ClickInjection* clicks = x11::inputServices().clicks) clicks->inject(flags, dx, dy);
+    if (x11::ClickInjection* clicks = x11::chosen.clicks) clicks->inject(flags, dx, dy);
 }
 
 }  // namespace ws

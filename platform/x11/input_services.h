@@ -34,9 +34,6 @@ class CursorReading {
     virtual ~CursorReading() = default;
     // False when the position cannot be read now.
     virtual bool read(Point* point) = 0;
-    // False when the reading may be stale, e.g. the X server's view of a pointer
-    // that has gone over windows of another kind.
-    virtual bool live() const { return true; }
 };
 
 struct InputServices {
@@ -59,5 +56,7 @@ bool injectedClicksPending();
 ClickInjection* xtestInjection();
 HotkeyGrabs* xKeyGrabs();
 CursorReading* xQueryPointerReading();
+ClickInjection* wlrVirtualPointer();  // zwlr_virtual_pointer_manager_v1
+HotkeyGrabs* swayIpcHotkeys();        // sway's IPC socket (SWAYSOCK)
 
 }  // namespace ws::x11

@@ -1,0 +1,160 @@
+// Injected clicks through a virtual pointer of a wlroots compositor
+// (zwlr_virtual_pointer_manager_v1): the compositor handles its events as a
+// real device's, so they reach native Wayland windows and Xwayland alike.
+// Absolute motion is given over the output layout, which Xwayland's root
+// window spans, so root pixels map one to one.
+#include <poll.h>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include "platform/x11/input_services.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+namespace ws::x11 {
+namespace {
+
+// Long enough for a busy compositor, short enough that a hung one does not
+// freeze the window: what is left waits in the buffer for the next flush.
+constexpr int kFlushWaitMs = 200;
+
+std::uint32_t nowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+struct Globals {
+    zwlr_virtual_pointer_manager_v1* manager = nullptr;
+};
+
+void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t) {
+    auto* globals = static_cast<Globals*>(data);
+    if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+        globals->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    }
+}
+
+void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+
+const wl_registry_listener registryListener = {onGlobal, onGlobalRemoved};
+
+class VirtualPointer : public ClickInjection {
+  public:
+    VirtualPointer(wl_display* display, zwlr_virtual_pointer_v1* pointer)
+        : display_(display), pointer_(pointer) {
+        // Nothing comes back but errors and deleted ids; they must still be read.
+        auto* notifier = new QSocketNotifier(wl_display_get_fd(display), QSocketNotifier::Read,
+                                             QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this, notifier] {
+            if (wl_display_dispatch(display_) < 0) {
+                notifier->setEnabled(false);
+                lost_ = true;
+            }
+        });
+    }
+
+    void moveTo(int x, int y) override {
+        if (lost_) return;
+        const QSize layout = layoutSize();
+        if (layout.isEmpty()) return;
+        zwlr_virtual_pointer_v1_motion_absolute(
+            pointer_, nowMs(), static_cast<std::uint32_t>(qBound(0, x, layout.width() - 1)),
+            static_cast<std::uint32_t>(qBound(0, y, layout.height() - 1)),
+            static_cast<std::uint32_t>(layout.width()),
+            static_cast<std::uint32_t>(layout.height()));
+        zwlr_virtual_pointer_v1_frame(pointer_);
+        flush();
+    }
+
+    void inject(unsigned flags, unsigned dx, unsigned dy) override {
+        if (lost_) return;
+        const std::uint32_t time = nowMs();
+        if (flags & MOUSEEVENTF_MOVE) {
+            if (flags & MOUSEEVENTF_ABSOLUTE) {
+                // Normalised 0..65535 over the screen.
+                zwlr_virtual_pointer_v1_motion_absolute(pointer_, time, dx & 0xFFFF, dy & 0xFFFF,
+                                                        65536, 65536);
+            } else {
+                zwlr_virtual_pointer_v1_motion(pointer_, time,
+                                               wl_fixed_from_int(static_cast<int>(dx)),
+                                               wl_fixed_from_int(static_cast<int>(dy)));
+            }
+            zwlr_virtual_pointer_v1_frame(pointer_);
+        }
+        static const struct {
+            unsigned flag;
+            std::uint32_t button;
+            std::uint32_t state;
+        } buttons[] = {
+            {MOUSEEVENTF_LEFTDOWN, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED},
+            {MOUSEEVENTF_LEFTUP, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED},
+            {MOUSEEVENTF_RIGHTDOWN, BTN_RIGHT, WL_POINTER_BUTTON_STATE_PRESSED},
+            {MOUSEEVENTF_RIGHTUP, BTN_RIGHT, WL_POINTER_BUTTON_STATE_RELEASED},
+        };
+        for (const auto& button : buttons) {
+            if ((flags & button.flag) == 0) continue;
+            zwlr_virtual_pointer_v1_button(pointer_, time, button.button, button.state);
+            zwlr_virtual_pointer_v1_frame(pointer_);
+        }
+        flush();
+    }
+
+  private:
+    static QSize layoutSize() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen == nullptr ? QSize() : screen->virtualSize();
+    }
+
+    void flush() {
+        while (wl_display_flush(display_) < 0) {
+            pollfd writable{wl_display_get_fd(display_), POLLOUT, 0};
+            if (errno != EAGAIN || poll(&writable, 1, kFlushWaitMs) <= 0) {
+                lost_ = errno != EAGAIN && errno != EINTR;
+                return;
+            }
+        }
+    }
+
+    wl_display* display_;
+    zwlr_virtual_pointer_v1* pointer_;
+    bool lost_ = false;
+};
+
+}  // namespace
+
+ClickInjection* wlrVirtualPointer() {
+    static VirtualPointer* injection = nullptr;
+    static bool tried = false;
+    if (tried) return injection;
+    tried = true;
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return nullptr;
+    Globals globals;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    if (wl_display_roundtrip(display) < 0 || globals.manager == nullptr) {
+        wl_display_disconnect(display);
+        return nullptr;
+    }
+    // The default seat: the one the user's own pointer is on.
+    zwlr_virtual_pointer_v1* pointer =
+        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, nullptr);
+    if (pointer == nullptr || wl_display_roundtrip(display) < 0) {
+        wl_display_disconnect(display);
+        return nullptr;
+    }
+    injection = new VirtualPointer(display, pointer);
+    return injection;
+}
+
+}  // namespace ws::x11
