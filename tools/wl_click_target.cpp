@@ -2,7 +2,7 @@
 // and key event it receives, one line each, flushed at once, so that a test
 // can follow what reached a window that is not an X window:
 //   mapped native 0 0 <width> <height>          (once its first frame is shown)
-//   enter <x> <y> | leave                       (the pointer, surface pixels)
+//   enter <x> <y> | motion <x> <y> | leave      (the pointer, surface pixels)
 //   press <button> <x> <y> <ms>                 (button 1 left, 2 middle, 3 right)
 //   release <button> <x> <y> <ms>
 //   key-press <linux key code> 0 <ms>
@@ -171,6 +171,7 @@ void onPointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fi
     auto* target = static_cast<Target*>(data);
     target->x = wl_fixed_to_double(x);
     target->y = wl_fixed_to_double(y);
+    target->line("motion %d %d", static_cast<int>(target->x), static_cast<int>(target->y));
 }
 
 void onPointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,

@@ -3,7 +3,11 @@
 // handles them like any keyboard's, its key bindings first, whatever window
 // has the focus. Prints "<key> <ms>" for each key once the compositor has it,
 // ms being CLOCK_MONOTONIC milliseconds of the press.
-// Usage: wl-keys [--delay MS] KEY...   (KEY: F7, shift+F7, Escape, Tab, Down, ...)
+// With --stdin it stays, one keyboard for its whole run, and types the keys
+// of each line it reads, answering "done" after each line: a new keyboard
+// brings a keymap with it, which an X server on the compositor may still be
+// loading when the first keys come.
+// Usage: wl-keys [--delay MS] [--stdin] KEY...   (KEY: F7, shift+F7, Escape, Tab, Down, ...)
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <sstream>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -117,20 +123,51 @@ void press(zwp_virtual_keyboard_v1* keyboard, std::uint32_t code, bool down) {
         down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 
+// Presses and releases each key; false when the compositor has gone.
+bool type(wl_display* display, zwp_virtual_keyboard_v1* keyboard, const std::vector<Key>& keys,
+          int delayMs) {
+    for (const Key& key : keys) {
+        std::uint32_t modifiers = 0;
+        for (const auto& [code, bit] : key.modifiers) {
+            press(keyboard, code, true);
+            modifiers |= bit;
+        }
+        if (modifiers != 0) zwp_virtual_keyboard_v1_modifiers(keyboard, modifiers, 0, 0, 0);
+        const std::uint32_t pressed = nowMs();
+        press(keyboard, key.code, true);
+        press(keyboard, key.code, false);
+        for (const auto& [code, bit] : key.modifiers) press(keyboard, code, false);
+        if (modifiers != 0) zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+        // Handled once the compositor answers what came after it.
+        if (wl_display_roundtrip(display) < 0) {
+            std::fprintf(stderr, "wl-keys: the compositor went away\n");
+            return false;
+        }
+        std::printf("%s %u\n", key.name.c_str(), pressed);
+        std::fflush(stdout);
+        if (delayMs > 0) poll(nullptr, 0, delayMs);  // the gap between keys, as typed
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int delayMs = 30;
+    bool fromStdin = false;
     std::vector<Key> keys;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         Key key;
         if (arg == "--delay" && i + 1 < argc) {
             delayMs = std::stoi(argv[++i]);
+        } else if (arg == "--stdin") {
+            fromStdin = true;
         } else if (parseKey(arg, &key)) {
             keys.push_back(key);
         } else {
-            std::fprintf(stderr, "wl-keys: unknown key %s\nusage: wl-keys [--delay MS] KEY...\n",
+            std::fprintf(stderr,
+                         "wl-keys: unknown key %s\nusage: wl-keys [--delay MS] [--stdin] KEY...\n",
                          arg.c_str());
             return 2;
         }
@@ -154,26 +191,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wl-keys: the keymap was refused\n");
         return 1;
     }
-    for (const Key& key : keys) {
-        std::uint32_t modifiers = 0;
-        for (const auto& [code, bit] : key.modifiers) {
-            press(keyboard, code, true);
-            modifiers |= bit;
+    if (!type(display, keyboard, keys, delayMs)) return 1;
+    if (fromStdin) {
+        for (std::string line; std::getline(std::cin, line);) {
+            std::istringstream words(line);
+            std::vector<Key> lineKeys;
+            for (std::string word; words >> word;) {
+                Key key;
+                if (!parseKey(word, &key)) {
+                    std::fprintf(stderr, "wl-keys: unknown key %s\n", word.c_str());
+                    return 2;
+                }
+                lineKeys.push_back(key);
+            }
+            if (!type(display, keyboard, lineKeys, delayMs)) return 1;
+            std::printf("done\n");
+            std::fflush(stdout);
         }
-        if (modifiers != 0) zwp_virtual_keyboard_v1_modifiers(keyboard, modifiers, 0, 0, 0);
-        const std::uint32_t pressed = nowMs();
-        press(keyboard, key.code, true);
-        press(keyboard, key.code, false);
-        for (const auto& [code, bit] : key.modifiers) press(keyboard, code, false);
-        if (modifiers != 0) zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
-        // Handled once the compositor answers what came after it.
-        if (wl_display_roundtrip(display) < 0) {
-            std::fprintf(stderr, "wl-keys: the compositor went away\n");
-            return 1;
-        }
-        std::printf("%s %u\n", key.name.c_str(), pressed);
-        std::fflush(stdout);
-        if (delayMs > 0) poll(nullptr, 0, delayMs);  // the gap between keys, as typed
     }
     zwp_virtual_keyboard_v1_destroy(keyboard);
     wl_display_roundtrip(display);

@@ -1,0 +1,168 @@
+"""The clicker on sway: its window on Xwayland, clicks into a native Wayland
+window through the compositor's virtual pointer, F7 and F8 through sway's key
+bindings whatever window has the focus, keys the user's configuration binds
+left alone."""
+
+import os
+import unittest
+
+from harness import (KIND_BUTTONS, LEFT_DOUBLE, LEFT_SINGLE, OUTER_SIZE, RIGHT_DOUBLE,
+                     RIGHT_SINGLE, TITLE, ClickerTestCase, clicks, drop_partial,
+                     wait_quiet, wait_until)
+from wayland import NATIVE_APP_ID, SwaySession
+
+# Linux key codes, as the native target logs them.
+KEY_F7, KEY_F8 = 65, 66
+# Where the pointer clicks: on the tiled native target, clear of the floating
+# clicker that sway centres on the output.
+POINTER = (100, 200)
+
+
+class SwayTestCase(ClickerTestCase):
+    sway_config = ""
+
+    @property
+    def session(self):
+        if self._session is None:
+            self._session = SwaySession(self._name(), self.sway_config)
+            self.addCleanup(self._session.close)
+        return self._session
+
+    def start_with_native_target(self, instances=1):
+        """Clickers, then the native target, focused, with the pointer over it.
+        Returns (clickers, target, the pointer in the target's surface pixels)."""
+        clickers = [self.session.start_clicker(f"clicker-{i + 1}") for i in range(instances)]
+        target = self.session.start_native_target()
+        self.session.move_pointer(*POINTER)
+        # Where the compositor says the pointer is, in the target's own pixels.
+        entered = wait_until(lambda: [w for w in target.log.lines()
+                                      if w[0] in ("enter", "motion")], 5,
+                             "the pointer over the native target")
+        point = tuple(int(v) for v in entered[-1][1:3])
+        self.session.focus(app_id=NATIVE_APP_ID)
+        return clickers, target, point
+
+    def at_clicker(self, clicker, *keys):
+        """Types keys into the clicker's window, then gives the focus back to the target."""
+        self.session.focus(pid=clicker.pid)
+        self.session.key(*keys)
+        self.session.focus(app_id=NATIVE_APP_ID)
+
+    def click_with_keys(self, target, kind, rate_ms, count):
+        """F7, `count` ticks at the target, F8, quiet. Returns (F7 time, F8 time, events)."""
+        per_tick = KIND_BUTTONS[kind][1]
+        started = self.session.key("F7")[0]
+        wait_until(lambda: len(target.log.presses(since=started)) >= count * per_tick,
+                   count * rate_ms / 1000 + 10, f"{count} ticks at the native target")
+        stopped = self.session.key("F8")[0]
+        wait_quiet(target.log, max(0.3, 10 * rate_ms / 1000))
+        return started, stopped, target.log.buttons(since=started)
+
+    def assert_keys_reach(self, target, *codes):
+        """F-keys typed now arrive at the focused target: nothing has them bound."""
+        since = self.session.key(*(f"F{code - KEY_F7 + 7}" for code in codes))[0]
+        wait_until(lambda: {int(k[0]) for k in target.log.keys() if k[2] >= since} >= set(codes),
+                   5, f"keys {codes} at the native target")
+
+    def close(self, clicker):
+        self.session.run(["x-close", "--id", hex(clicker.window)])
+        self.assert_exits(clicker, 0)
+
+
+class SwayClicksTest(SwayTestCase):
+    def test_each_kind_reaches_the_native_window_with_f7_and_f8(self):
+        (clicker,), target, point = self.start_with_native_target()
+        self.at_clicker(clicker, "Tab", "Down", "shift+Tab")  # 50 ms
+        for kind in (LEFT_SINGLE, LEFT_DOUBLE, RIGHT_SINGLE, RIGHT_DOUBLE):
+            with self.subTest(kind=kind):
+                if kind != LEFT_SINGLE:
+                    self.at_clicker(clicker, "Down")
+                started, stopped, events = self.click_with_keys(target, kind, 50, 4)
+                self.assert_ticks(events, kind, 50, point, started, stopped)
+        self.assertEqual(target.log.keys(), [], "F7 or F8 reached the native window")
+
+    def test_one_millisecond_keeps_up_at_the_native_window(self):
+        (clicker,), target, point = self.start_with_native_target()  # 1 ms at start
+        started, stopped, events = self.click_with_keys(target, LEFT_SINGLE, 1, 300)
+        grouped = self.assert_ticks(drop_partial(events), LEFT_SINGLE, 1, point, started,
+                                    float("inf"))
+        # F8 takes a few milliseconds through sway's IPC; then nothing more.
+        late = [t[0][3] for t in grouped if t[0][3] > stopped + 50]
+        self.assertEqual(late, [], f"ticks well after the stop at {stopped}")
+
+
+class SwayWindowTest(SwayTestCase):
+    def test_title_size_and_keyboard_rules_then_keys_free_at_exit(self):
+        (clicker,), target, point = self.start_with_native_target()
+        self.assertEqual(self.session.run(["x-probe", "title", hex(clicker.window)])
+                         .rstrip("\n"), TITLE)
+        _, _, w, h, *frame = self.session.geometry(clicker.window)
+        # sway frames it itself; the X window is the whole of the window's outer size.
+        self.assertEqual(((w, h), frame), (OUTER_SIZE, [0, 0, 0, 0]))
+        view = self.session.view(pid=clicker.pid)
+        self.assertTrue(view["floating"], "a fixed-size window floats, untiled")
+        self.assertEqual(view["name"], TITLE)
+
+        # The keyboard rules, typed on a keyboard into the focused window.
+        self.session.focus(pid=clicker.pid)
+        self.session.key("Down", "Tab", "Down", "Tab")  # left double, 50 ms, on 按钮1
+        started = self.session.key("space")[0]
+        wait_until(lambda: len(target.log.presses(since=started)) >= 6, 10, "Space's clicks")
+        # A click into a window focuses it, here as on any desktop: F8 stops.
+        stopped = self.session.key("F8")[0]
+        wait_quiet(target.log, 0.5)
+        self.assert_ticks(target.log.buttons(since=started), LEFT_DOUBLE, 50, point, started,
+                          stopped)
+        self.session.focus(pid=clicker.pid)
+        self.session.key("Escape")
+        self.assert_exits(clicker, 0)
+
+        wait_until(lambda: (self.session.focused() or {}).get("app_id") == NATIVE_APP_ID, 5,
+                   "the focus back on the native target")
+        self.assert_keys_reach(target, KEY_F7, KEY_F8)
+
+
+class SwaySecondInstanceTest(SwayTestCase):
+    def test_second_instance_leaves_the_keys_with_the_first(self):
+        (first, second), target, point = self.start_with_native_target(instances=2)
+        self.at_clicker(first, "Down", "Down")  # the first clicks right, the second left
+        started, stopped, events = self.click_with_keys(target, RIGHT_SINGLE, 1, 50)
+        self.assertEqual({c[0] for c in clicks(drop_partial(events))}, {3},
+                         "only the first instance clicks")
+        self.close(first)
+        # The keys are free now: the refused second instance did not take them.
+        before = len(target.log.buttons())
+        self.assert_keys_reach(target, KEY_F7)
+        self.assertEqual(target.log.buttons()[before:], [], "F7 started the second instance")
+        self.close(second)
+
+
+class SwayConfigurationKeyTest(SwayTestCase):
+    # The user's own F8, which writes a line each time it is pressed.
+    sway_config = "bindsym F8 exec sh -c 'echo F8 >> {logs}/user-f8'"
+
+    def _user_f8(self):
+        try:
+            with open(os.path.join(self.session.logs, "user-f8")) as f:
+                return len(f.read().splitlines())
+        except FileNotFoundError:
+            return 0
+
+    def test_a_key_bound_in_the_configuration_is_refused_the_other_works(self):
+        (clicker,), target, point = self.start_with_native_target()
+        started = self.session.key("F7")[0]
+        wait_until(lambda: len(target.log.presses(since=started)) >= 20, 10, "F7's clicks")
+        pressed = self.session.key("F8")[0]
+        wait_until(lambda: self._user_f8() == 1, 5, "the user's F8 command")
+        wait_until(lambda: len(target.log.presses(since=pressed + 100)) >= 20, 10,
+                   "clicks going on after F8")
+        self.close(clicker)
+        wait_quiet(target.log, 0.3)
+        self.session.key("F8")
+        wait_until(lambda: self._user_f8() == 2, 5, "the user's F8 kept after the exit")
+        self.assert_keys_reach(target, KEY_F7)
+        self.assertEqual({c[1:3] for c in clicks(drop_partial(target.log.buttons()))}, {point})
+
+
+if __name__ == "__main__":
+    unittest.main()
