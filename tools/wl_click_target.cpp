@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include <linux/input-event-codes.h>
@@ -58,7 +59,7 @@ struct Target {
     wl_surface* surface = nullptr;
     xdg_surface* shellSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
-    wl_buffer* buffer = nullptr;
+    std::set<wl_buffer*> buffers;  // not yet released by the compositor
     int width = kDefaultWidth, height = kDefaultHeight;
     int pendingWidth = 0, pendingHeight = 0;
     bool mapped = false;
@@ -100,7 +101,8 @@ wl_buffer* makeBuffer(Target* target) {
     return buffer;
 }
 
-void onBufferRelease(void*, wl_buffer* buffer) {
+void onBufferRelease(void* data, wl_buffer* buffer) {
+    static_cast<Target*>(data)->buffers.erase(buffer);
     wl_buffer_destroy(buffer);
 }
 const wl_buffer_listener bufferListener = {onBufferRelease};
@@ -108,7 +110,8 @@ const wl_buffer_listener bufferListener = {onBufferRelease};
 void draw(Target* target) {
     wl_buffer* buffer = makeBuffer(target);
     if (buffer == nullptr) return;
-    wl_buffer_add_listener(buffer, &bufferListener, nullptr);
+    wl_buffer_add_listener(buffer, &bufferListener, target);
+    target->buffers.insert(buffer);
     wl_surface_attach(target->surface, buffer, 0, 0);
     wl_surface_damage(target->surface, 0, 0, target->width, target->height);
     wl_surface_commit(target->surface);
@@ -319,6 +322,18 @@ int main(int argc, char** argv) {
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0 && wl_display_dispatch(display) < 0) break;
     }
+    // Everything let go, so that a leak check of the tool sees none.
+    for (wl_buffer* buffer : target.buffers) wl_buffer_destroy(buffer);
+    if (target.pointer != nullptr) wl_pointer_destroy(target.pointer);
+    if (target.keyboard != nullptr) wl_keyboard_destroy(target.keyboard);
+    if (target.seat != nullptr) wl_seat_destroy(target.seat);
+    xdg_toplevel_destroy(target.toplevel);
+    xdg_surface_destroy(target.shellSurface);
+    wl_surface_destroy(target.surface);
+    xdg_wm_base_destroy(target.shell);
+    wl_shm_destroy(target.shm);
+    wl_compositor_destroy(target.compositor);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }

@@ -211,6 +211,9 @@ int main(int argc, char** argv) {
     }
     zwp_virtual_keyboard_v1_destroy(keyboard);
     wl_display_roundtrip(display);
+    zwp_virtual_keyboard_manager_v1_destroy(globals.manager);
+    wl_seat_destroy(globals.seat);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }

@@ -9,8 +9,13 @@
 // a key that another client holds. Bindings made at run time do not show in
 // it: a lock file per key and sway session, held while the key is ours, stands
 // for them, and is let go by the kernel even when the program dies.
+//
+// Unlike a grab, a binding outlives its program: a program ended by a signal
+// would leave the keys doing nothing until sway reloads. So the signals that
+// end a program unbind them on the way out.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -21,7 +26,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,12 +69,16 @@ int connectTo(const char* path) {
     return fd;
 }
 
-bool sendMessage(int fd, std::uint32_t type, const std::string& payload) {
+std::string framed(std::uint32_t type, const std::string& payload) {
     std::string message(kMagic, sizeof kMagic);
     const auto length = static_cast<std::uint32_t>(payload.size());
     message.append(reinterpret_cast<const char*>(&length), 4);
     message.append(reinterpret_cast<const char*>(&type), 4);
-    message += payload;
+    return message + payload;
+}
+
+bool sendMessage(int fd, std::uint32_t type, const std::string& payload) {
+    const std::string message = framed(type, payload);
     for (std::size_t sent = 0; sent < message.size();) {
         const ssize_t n = send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -89,25 +100,53 @@ bool readExactly(int fd, char* into, std::size_t size) {
     return true;
 }
 
+// A header's payload length (field 0) or message type (field 1).
+std::uint32_t headerField(const char (&header)[kHeaderSize], int field) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, header + sizeof kMagic + 4 * field, 4);
+    return value;
+}
+
 // The next whole message in `buffer`, taken off its front.
 bool takeMessage(QByteArray* buffer, std::uint32_t* type, QByteArray* payload) {
     if (static_cast<std::size_t>(buffer->size()) < kHeaderSize) return false;
-    std::uint32_t length = 0;
-    std::memcpy(&length, buffer->constData() + sizeof kMagic, 4);
+    char header[kHeaderSize];
+    std::memcpy(header, buffer->constData(), kHeaderSize);
+    const std::uint32_t length = headerField(header, 0);
     if (static_cast<std::size_t>(buffer->size()) < kHeaderSize + length) return false;
-    std::memcpy(type, buffer->constData() + sizeof kMagic + 4, 4);
+    *type = headerField(header, 1);
     *payload = buffer->mid(kHeaderSize, length);
     buffer->remove(0, static_cast<qsizetype>(kHeaderSize + length));
     return true;
 }
 
 // A request on the command socket and its reply; null on a broken connection.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The ending signals wait while this thread has a request under way on the
+// command socket, which their handler uses too.
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : kEndingSignals) sigaddset(&blocked, signal);
+        sigprocmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
 QJsonDocument request(int fd, std::uint32_t type, const std::string& payload) {
+    EndingSignalsHeld held;
     if (!sendMessage(fd, type, payload)) return {};
     char header[kHeaderSize];
     if (!readExactly(fd, header, kHeaderSize)) return {};
-    std::uint32_t length = 0;
-    std::memcpy(&length, header + sizeof kMagic, 4);
+    const std::uint32_t length = headerField(header, 0);
     QByteArray body(static_cast<qsizetype>(length), '\0');
     if (!readExactly(fd, body.data(), length)) return {};
     return QJsonDocument::fromJson(body);
@@ -133,6 +172,61 @@ std::string combinationOf(unsigned modifiers, unsigned virtualKey) {
     return combination + key;
 }
 
+// The request that unbinds every key we hold, ready for a signal handler:
+// written whole while the signals are blocked.
+// Two copies, so that a handler running on another thread never reads the
+// one being written.
+struct UnbindRequest {
+    int fd = -1;
+    char bytes[1024];
+    std::size_t length = 0;
+};
+UnbindRequest unbindRequests[2];
+std::atomic<int> currentUnbind{-1};  // index into unbindRequests, -1 for none
+// sway drops what a client sent once it sees the client gone: the reply
+// tells that the request has been carried out.
+constexpr int kUnbindReplyWaitMs = 1000;
+
+void onEndingSignal(int signal) {
+    const int current = currentUnbind.load();
+    if (current >= 0) {
+        const UnbindRequest& request = unbindRequests[current];
+        if (write(request.fd, request.bytes, request.length) > 0) {
+            pollfd readable{request.fd, POLLIN, 0};
+            char reply[256];
+            if (poll(&readable, 1, kUnbindReplyWaitMs) > 0)
+                (void)!read(request.fd, reply, sizeof reply);
+        }
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void setUnbindRequest(int fd, const std::string& commands) {
+    const std::string message = framed(kRunCommand, commands);
+    if (commands.empty() || message.size() > sizeof UnbindRequest::bytes) {
+        currentUnbind.store(-1);
+        return;
+    }
+    const int next = currentUnbind.load() == 0 ? 1 : 0;
+    unbindRequests[next].fd = fd;
+    std::memcpy(unbindRequests[next].bytes, message.data(), message.size());
+    unbindRequests[next].length = message.size();
+    currentUnbind.store(next);
+}
+
+// Only where the signal would end the program anyway.
+void unbindOnEndingSignals() {
+    for (int signal : kEndingSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = onEndingSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 class SwayHotkeys : public HotkeyGrabs {
   public:
     SwayHotkeys(std::string socketPath, int commands, int events)
@@ -144,6 +238,7 @@ class SwayHotkeys : public HotkeyGrabs {
             new QSocketNotifier(events_, QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, notifier,
                          [this, notifier] { onEventsReadable(notifier); });
+        unbindOnEndingSignals();
     }
 
     bool grab(unsigned modifiers, unsigned virtualKey) override {
@@ -167,6 +262,7 @@ class SwayHotkeys : public HotkeyGrabs {
             return false;
         }
         bindings_.push_back(binding);
+        onBindingsChanged();
         return true;
     }
 
@@ -176,6 +272,7 @@ class SwayHotkeys : public HotkeyGrabs {
             commandSucceeded(commands_, "unbindsym " + it->combination);
             close(it->lock);
             bindings_.erase(it);
+            onBindingsChanged();
             return;
         }
     }
@@ -200,6 +297,15 @@ class SwayHotkeys : public HotkeyGrabs {
             return -1;
         }
         return fd;
+    }
+
+    void onBindingsChanged() const {
+        std::string commands;
+        for (const Binding& binding : bindings_) {
+            commands +=
+                (commands.empty() ? "" : "; ") + std::string("unbindsym ") + binding.combination;
+        }
+        setUnbindRequest(commands_, commands);
     }
 
     void onEventsReadable(QSocketNotifier* notifier) {

@@ -4,6 +4,7 @@ bindings whatever window has the focus, keys the user's configuration binds
 left alone."""
 
 import os
+import signal
 import unittest
 
 from harness import (KIND_BUTTONS, LEFT_DOUBLE, LEFT_SINGLE, OUTER_SIZE, RIGHT_DOUBLE,
@@ -34,13 +35,18 @@ class SwayTestCase(ClickerTestCase):
         clickers = [self.session.start_clicker(f"clicker-{i + 1}") for i in range(instances)]
         target = self.session.start_native_target()
         self.session.move_pointer(*POINTER)
-        # Where the compositor says the pointer is, in the target's own pixels.
-        entered = wait_until(lambda: [w for w in target.log.lines()
-                                      if w[0] in ("enter", "motion")], 5,
-                             "the pointer over the native target")
-        point = tuple(int(v) for v in entered[-1][1:3])
+        # The pointer in the target's own pixels, once the target has been told.
+        point = wait_until(lambda: self._pointer_in_target(target), 5,
+                           "the pointer over the native target")
         self.session.focus(app_id=NATIVE_APP_ID)
         return clickers, target, point
+
+    def _pointer_in_target(self, target):
+        view = self.session.view(app_id=NATIVE_APP_ID)
+        rect, inside = view["rect"], view["window_rect"]
+        expected = (POINTER[0] - rect["x"] - inside["x"], POINTER[1] - rect["y"] - inside["y"])
+        told = [tuple(map(int, w[1:3])) for w in target.log.lines() if w[0] in ("enter", "motion")]
+        return expected if told and told[-1] == expected else None
 
     def at_clicker(self, clicker, *keys):
         """Types keys into the clicker's window, then gives the focus back to the target."""
@@ -59,7 +65,8 @@ class SwayTestCase(ClickerTestCase):
         return started, stopped, target.log.buttons(since=started)
 
     def assert_keys_reach(self, target, *codes):
-        """F-keys typed now arrive at the focused target: nothing has them bound."""
+        """F-keys typed at the target arrive there: nothing has them bound."""
+        self.session.focus(app_id=NATIVE_APP_ID)
         since = self.session.key(*(f"F{code - KEY_F7 + 7}" for code in codes))[0]
         wait_until(lambda: {int(k[0]) for k in target.log.keys() if k[2] >= since} >= set(codes),
                    5, f"keys {codes} at the native target")
@@ -120,6 +127,20 @@ class SwayWindowTest(SwayTestCase):
         wait_until(lambda: (self.session.focused() or {}).get("app_id") == NATIVE_APP_ID, 5,
                    "the focus back on the native target")
         self.assert_keys_reach(target, KEY_F7, KEY_F8)
+
+
+    # signal: exit status. SIGTERM and SIGINT are close requests; SIGHUP ends
+    # the program as it would anyway, after unbinding the keys.
+    SIGNALS = {signal.SIGTERM: 0, signal.SIGINT: 0, signal.SIGHUP: -signal.SIGHUP}
+
+    def test_keys_free_after_the_program_is_ended_by_a_signal(self):
+        target = self.session.start_native_target()
+        for number, status in self.SIGNALS.items():
+            with self.subTest(signal=number):
+                clicker = self.session.start_clicker(f"clicker-{number}")
+                clicker.popen.send_signal(number)
+                self.assertEqual(clicker.wait(10), status)
+                self.assert_keys_reach(target, KEY_F7, KEY_F8)
 
 
 class SwaySecondInstanceTest(SwayTestCase):

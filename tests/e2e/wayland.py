@@ -41,7 +41,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import TITLE, Process, TargetLog, tool, wait_until
+from harness import SANITIZER_REPORT, TITLE, Process, TargetLog, tool, wait_until
 
 UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 UID = 65534
@@ -106,7 +106,7 @@ class SwaySession:
         self.processes = []
         self.compositor = None
         self.keyboard = None
-        self.clicker_windows = []
+        self.clickers = []
         try:
             self._prepare(config)
             self._start_compositor()
@@ -167,7 +167,7 @@ class SwaySession:
 
         values = wait_until(told, 30, "sway to tell its environment")
         self.display = values["DISPLAY"]
-        self.env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+        self.env = dict(os.environ, **self._readable_sanitizer_options(), HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                         XDG_CACHE_HOME=os.path.join(self.home, "cache"),
                         WAYLAND_DISPLAY=values["WAYLAND_DISPLAY"], DISPLAY=self.display,
@@ -180,6 +180,16 @@ class SwaySession:
         self.keyboard = Keyboard(self.programs["wl-keys"], self.env, self.artifacts)
         self.keyboard.type("F12")
 
+    def _readable_sanitizer_options(self):
+        """LSAN_OPTIONS with its suppressions file copied where the uid can read it."""
+        options = os.environ.get("LSAN_OPTIONS", "").split(":")
+        for i, option in enumerate(options):
+            if option.startswith("suppressions="):
+                copy = shutil.copy(option.split("=", 1)[1], self.workdir)
+                os.chmod(copy, 0o644)
+                options[i] = "suppressions=" + copy
+        return {"LSAN_OPTIONS": ":".join(options)} if "LSAN_OPTIONS" in os.environ else {}
+
     def close(self):
         if self.keyboard is not None:
             self.keyboard.stop()
@@ -187,7 +197,10 @@ class SwaySession:
             process.stop()
         if os.path.isdir(getattr(self, "logs", "")):
             shutil.copytree(self.logs, self.artifacts, dirs_exist_ok=True)
+        reported = [p.name for p in self.processes if SANITIZER_REPORT.search(p.stderr())]
         shutil.rmtree(self.workdir, ignore_errors=True)
+        if reported:
+            raise AssertionError(f"sanitizer reports from {reported}, see {self.artifacts}")
 
     # --- processes ----------------------------------------------------------------------
     def spawn(self, args, name):
@@ -214,10 +227,14 @@ class SwaySession:
 
     def start_clicker(self, name="clicker"):
         clicker = self.spawn([self.programs["clicker"]], name)
-        clicker.window = wait_until(lambda: self.find_window(exclude=self.clicker_windows), 20,
+        # Xwayland hands a gone client's window ids to the next one.
+        others = [c.window for c in self.clickers if c.running()]
+        clicker.window = wait_until(lambda: self.find_window(exclude=others), 20,
                                     "the clicker's window to be mapped")
-        self.clicker_windows.append(clicker.window)
-        wait_until(lambda: self.view(pid=clicker.pid), 10, "sway to show the clicker")
+        self.clickers.append(clicker)
+        # A window that takes the focus late would take it from the next one.
+        wait_until(lambda: (self.view(pid=clicker.pid) or {}).get("focused"), 10,
+                   "sway to show the clicker, focused")
         return clicker
 
     def start_native_target(self, name="native-target"):
