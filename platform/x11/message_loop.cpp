@@ -21,9 +21,17 @@ namespace {
 const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kQuitMessage = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-struct PostedMessage : QEvent {
+// Posted and quit messages not yet handled to their end.
+int messagesQueued = 0;
+
+struct QueuedMessage : QEvent {
+    explicit QueuedMessage(Type type) : QEvent(type) { ++messagesQueued; }
+    ~QueuedMessage() override { --messagesQueued; }
+};
+
+struct PostedMessage : QueuedMessage {
     PostedMessage(Handle window, unsigned message, WParam wParam, LParam lParam)
-        : QEvent(kPostedMessage),
+        : QueuedMessage(kPostedMessage),
           window(window),
           message(message),
           wParam(wParam),
@@ -34,8 +42,8 @@ struct PostedMessage : QEvent {
     LParam lParam;
 };
 
-struct QuitMessage : QEvent {
-    explicit QuitMessage(int exitCode) : QEvent(kQuitMessage), exitCode(exitCode) {}
+struct QuitMessage : QueuedMessage {
+    explicit QuitMessage(int exitCode) : QueuedMessage(kQuitMessage), exitCode(exitCode) {}
     int exitCode;
 };
 
@@ -104,6 +112,10 @@ class KeyInterceptor : public QObject {
 };
 
 }  // namespace
+
+bool messagesWaiting() {
+    return messagesQueued > 0;
+}
 
 void installMessageDispatch() {
     // Owned by the application, so that they go with it at the end.

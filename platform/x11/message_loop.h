@@ -5,5 +5,7 @@ namespace ws::x11 {
 
 // Sets up the dispatcher of posted messages and the application's key filter.
 void installMessageDispatch();
+// True while a posted or quit message is queued or being handled.
+bool messagesWaiting();
 
 }  // namespace ws::x11

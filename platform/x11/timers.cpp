@@ -4,9 +4,10 @@
 // first SetTimer. The notifier stays enabled meanwhile: switching it off and on
 // for every tick costs the event loop more than the read.
 //
-// A readable timerfd is not delivered on the spot: the tick goes behind
-// everything else as a low-priority posted event, so messages posted before it
-// is handled (PostMessageA has normal priority) come first; and it is held
+// A readable timerfd is delivered on the spot only when no posted message
+// waits; otherwise the tick goes behind everything else as a low-priority
+// posted event, so messages posted before it is handled (PostMessageA has
+// normal priority) come first. And it is held
 // while a click this program injected on its own windows has not come back to
 // it yet, so that the click's consequences (a button that kills the timer,
 // one that posts its window's destruction) are in place before the next tick
@@ -25,6 +26,7 @@
 #include "platform/platform.h"
 #include "platform/x11/application.h"
 #include "platform/x11/input_services.h"
+#include "platform/x11/message_loop.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_registry.h"
 
@@ -132,7 +134,12 @@ void onTimerReadable(TimerKey key, std::uint64_t generation) {
     std::uint64_t expirations = 0;
     if (::read(timer->fd, &expirations, sizeof expirations) != sizeof expirations) return;
     timer->due = true;
-    if (!timer->held && !timer->handling) postTick(key, *timer);
+    if (timer->held || timer->handling) return;
+    if (timer->posted || messagesWaiting()) {
+        postTick(key, *timer);
+    } else {
+        deliverTick(key, generation);  // nothing to let go first: spare the loop a pass
+    }
 }
 
 }  // namespace
