@@ -87,6 +87,9 @@ bool Startup(int argc, char** argv) {
 
 void Shutdown() {
     using namespace x11;
+    // Keys held by a compositor outlive the X server (Xwayland) they were
+    // registered beside; without it only those are let go.
+    if (application != nullptr && displayConnectionLost()) releaseAllHotkeys();
     if (!applicationRunning()) return;
     killAllTimers();
     releaseAllHotkeys();

@@ -143,6 +143,14 @@ class SwayWindowTest(SwayTestCase):
                 self.assert_keys_reach(target, KEY_F7, KEY_F8)
 
 
+    def test_keys_free_after_xwayland_is_gone(self):
+        target = self.session.start_native_target()
+        clicker = self.session.start_clicker()
+        os.kill(self.session.xwayland_pid(), signal.SIGKILL)
+        self.assertEqual(clicker.wait(10), 255, "the runtime's fatal error, exit code -1")
+        self.assert_keys_reach(target, KEY_F7, KEY_F8)
+
+
 class SwaySecondInstanceTest(SwayTestCase):
     def test_second_instance_leaves_the_keys_with_the_first(self):
         (first, second), target, point = self.start_with_native_target(instances=2)

@@ -278,6 +278,20 @@ class SwaySession:
         wait_until(lambda: (self.focused() or {}).get(next(iter(match))) == next(
             iter(match.values())), 5, f"the focus on {criteria}")
 
+    def xwayland_pid(self):
+        """The session's Xwayland (sway starts it detached): the one serving our display."""
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    args = f.read().split(b"\0")
+                owner = os.stat(f"/proc/{entry}").st_uid
+            except (FileNotFoundError, ProcessLookupError, NotADirectoryError):
+                continue
+            if (owner == UID and os.path.basename(args[0]) == b"Xwayland"
+                    and args[1:2] == [self.display.encode()]):
+                return int(entry)
+        raise AssertionError(f"no Xwayland serves {self.display}")
+
     # --- X11 through Xwayland ---------------------------------------------------------------
     def find_window(self, exclude=()):
         out = self.run(["x-probe", "find", TITLE], check=False)
