@@ -47,16 +47,24 @@ void chooseInputServices() {
         return;
     }
     chosen.hotkeys = swayIpcHotkeys();
+    if (chosen.hotkeys == nullptr) chosen.hotkeys = kglobalaccelHotkeys();
     if (chosen.hotkeys == nullptr) {
         chosen.hotkeys = xKeyGrabs();
         reportMissing("offers no global hotkeys: they work only while an X11 window has the focus");
     }
     chosen.clicks = wlrVirtualPointer();
+    if (chosen.clicks == nullptr) chosen.clicks = kwinFakeInput();
     if (chosen.clicks == nullptr) {
         chosen.clicks = xtestInjection();
         reportMissing("offers no virtual pointer: clicks reach X11 windows only");
     }
-    // No Wayland compositor tells a client where the pointer is.
+    // KWin runs scripts that may tell; no other compositor tells a client
+    // where the pointer is.
+    chosen.cursor = kwinScriptReading();
+    if (chosen.cursor != nullptr) {
+        cursorLive = true;
+        return;
+    }
     chosen.cursor = xQueryPointerReading();
     cursorLive = false;
     reportMissing("does not tell the cursor position: it is read only over X11 windows");

@@ -58,5 +58,8 @@ HotkeyGrabs* xKeyGrabs();
 CursorReading* xQueryPointerReading();
 ClickInjection* wlrVirtualPointer();  // zwlr_virtual_pointer_manager_v1
 HotkeyGrabs* swayIpcHotkeys();        // sway's IPC socket (SWAYSOCK)
+ClickInjection* kwinFakeInput();      // org_kde_kwin_fake_input
+HotkeyGrabs* kglobalaccelHotkeys();   // KDE's org.kde.kglobalaccel
+CursorReading* kwinScriptReading();   // a KWin script reporting workspace.cursorPos
 
 }  // namespace ws::x11

@@ -1,0 +1,35 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+#include "platform/x11/session_bus.h"
+
+namespace ws::x11 {
+
+QDBusConnection* sessionBus() {
+    static QDBusConnection* bus = [] {
+        auto* connection = new QDBusConnection(QDBusConnection::sessionBus());
+        return connection->isConnected() ? connection : nullptr;
+    }();
+    return bus;
+}
+
+bool serviceRunning(const QString& name) {
+    QDBusConnection* bus = sessionBus();
+    return bus != nullptr && bus->interface()->isServiceRegistered(name).value();
+}
+
+bool ownInstanceName() {
+    static const bool owned = [] {
+        QDBusConnection* bus = sessionBus();
+        if (bus == nullptr) return false;
+        // No queueing: a second copy is refused at once, like a taken key grab.
+        return bus->interface()
+                   ->registerService(QStringLiteral("com.brivolt.clicker"),
+                                     QDBusConnectionInterface::DontQueueService,
+                                     QDBusConnectionInterface::DontAllowReplacement)
+                   .value() == QDBusConnectionInterface::ServiceRegistered;
+    }();
+    return owned;
+}
+
+}  // namespace ws::x11

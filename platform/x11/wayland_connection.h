@@ -1,0 +1,21 @@
+// The program's own connection to the session's Wayland compositor, for the
+// input providers that speak a Wayland protocol. The window itself stays on
+// X11 (Xwayland).
+#pragma once
+
+#include <cstdint>
+
+struct wl_display;
+struct wl_interface;
+
+namespace ws::x11 {
+
+// Null outside a Wayland session or when the compositor cannot be reached.
+wl_display* waylandDisplay();
+// A proxy for the compositor's global of that interface, at the version asked
+// for or the compositor's own when lower; null when it offers none.
+void* bindWaylandGlobal(const wl_interface* interface, std::uint32_t version);
+// Sends the requests made so far.
+void flushWayland();
+
+}  // namespace ws::x11
