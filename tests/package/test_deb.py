@@ -129,7 +129,10 @@ class DebContentsTest(unittest.TestCase):
         self.assertTrue(keys["Comment"] and keys["Comment[zh_CN]"])
         self.assertEqual(keys["Categories"], "Utility;")
         self.assertEqual(keys["Icon"], APP_ID, "the icon by name, as the theme has it")
-        self.assertEqual("usr/bin/" + keys["Exec"], PROGRAM, "Exec names the program, no path")
+        # KWin grants its fake input only to the entry whose Exec is the
+        # program's own path.
+        self.assertEqual(keys["Exec"], "/" + PROGRAM, "Exec is the installed program")
+        self.assertEqual(keys["X-KDE-Wayland-Interfaces"], "org_kde_kwin_fake_input")
 
     def test_metainfo(self):
         metainfo = self.path("usr/share/metainfo/%s.metainfo.xml" % APP_ID)
