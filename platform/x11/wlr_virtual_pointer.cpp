@@ -143,6 +143,8 @@ ClickInjection* wlrVirtualPointer() {
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, &globals);
     if (wl_display_roundtrip(display) < 0 || globals.manager == nullptr) {
+        // A compositor without the protocol (KWin, mutter): nothing may be left.
+        wl_registry_destroy(registry);
         wl_display_disconnect(display);
         return nullptr;
     }
