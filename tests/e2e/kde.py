@@ -21,7 +21,8 @@ import subprocess
 import tempfile
 import time
 
-from harness import IMPORT, TITLE, Session, TargetLog, UnitLayout, tool, wait_until
+from harness import (IMPORT, SANITIZER_REPORT, TITLE, Session, TargetLog, UnitLayout, tool,
+                     wait_until)
 
 SCREEN = (1280, 1024)
 KWIN_INPUT_ENTRY = """[Desktop Entry]
@@ -120,6 +121,9 @@ class KdeSession(Session):
             self.bus.stdout.close()
             self.bus = None
         shutil.rmtree(self.workdir, ignore_errors=True)
+        reported = [p.name for p in self.processes if SANITIZER_REPORT.search(p.stderr())]
+        if reported:
+            raise AssertionError(f"sanitizer reports from {reported}, see {self.artifacts}")
 
     # --- processes (spawn and run as on X11) ----------------------------------------------
     def start_clicker(self, name="clicker"):
