@@ -65,12 +65,15 @@ def main():
 
     session = wine_session.Session()
     try:
-        program = wine_session.Program(session)
+        # Both run under `timeout`: longer than the soak.
+        lifetime = int(args.minutes * 60) + 300
+        program = wine_session.Program(session, timeout=lifetime)
         program.wait_window()
         wait_until(lambda: program.focus() == KIND_COMBO, 20, "the program ready")
         session.keys("Tab", "Down", "Shift+Tab")
         wait_until(lambda: program.children()[RATE_COMBO]["selected"] == 1, 10, "50 ms chosen")
-        target = wine_session.Target(session, left=400, top=300, width=400, height=300)
+        target = wine_session.Target(session, left=400, top=300, width=400, height=300,
+                                     timeout=lifetime)
         session.move_cursor(*target.centre)
         unix_pid = linux_process(session.env["WINEPREFIX"], os.path.basename(args.program))
 

@@ -83,7 +83,10 @@ class ClickingTest(SessionTestCase):
 
         wait_until(enough, 60, "three seconds of clicks", interval=0.2)
         self.session.keys("F8")
-        messages = wait_quiet(target.messages, 0.5, 10, "the clicks after F8")
+        # A target that fell behind on a busy machine goes on receiving the
+        # clicks sent before F8 for a while: 10 to 15 s with six such runs side
+        # by side, where a thousand clicks a second outrun it.
+        messages = wait_quiet(target.messages, 0.5, 60, "the clicks after F8")
         self.assertEqual([m[0] in DOWN for m in messages], [True, False] * (len(messages) // 2),
                          "presses and releases alternate")
         presses = presses_of(messages)

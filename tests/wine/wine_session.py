@@ -234,9 +234,9 @@ def stop_process(process):
 class Program:
     """One run of a Windows program under test."""
 
-    def __init__(self, session, program=None, lang=None):
+    def __init__(self, session, program=None, lang=None, timeout=300):
         self.session = session
-        self.process = session.start(program or PROGRAM, lang=lang)
+        self.process = session.start(program or PROGRAM, lang=lang, timeout=timeout)
         self.handle = None
 
     def wait_window(self, title=TITLE, timeout=30):
@@ -312,13 +312,14 @@ class HelperLog:
     """A helper sub-command that runs until its window is closed, logging
     button messages to a file: [(message name, time in ms, x, y)]."""
 
-    def __init__(self, session, args, what):
+    def __init__(self, session, args, what, timeout=300):
         self.session = session
         self.log = os.path.join(session.root, "%s-%d.log" % (args[0], time.monotonic_ns()))
         self.file = open(self.log, "wb")
-        self.process = subprocess.Popen(["timeout", "300", "wine", HELPER] + [str(a) for a in args],
-                                        env=session.env, stdin=subprocess.DEVNULL,
-                                        stdout=self.file, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen(["timeout", str(timeout), "wine", HELPER] +
+                                        [str(a) for a in args], env=session.env,
+                                        stdin=subprocess.DEVNULL, stdout=self.file,
+                                        stderr=subprocess.DEVNULL)
         ready = wait_until(lambda: [l for l in self.lines() if l.startswith("ready")], 30, what)
         self.handle = ready[0].split()[1]
 
@@ -352,9 +353,10 @@ class Target(HelperLog):
 
     TITLE = "clicker click target"
 
-    def __init__(self, session, left=80, top=80, width=240, height=200, activatable=False):
+    def __init__(self, session, left=80, top=80, width=240, height=200, activatable=False,
+                 timeout=300):
         super().__init__(session, ["target", left, top, width, height] +
-                         (["activatable"] if activatable else []), "the click target")
+                         (["activatable"] if activatable else []), "the click target", timeout)
         self.centre = (left + width // 2, top + height // 2)
 
 
