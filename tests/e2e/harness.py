@@ -136,10 +136,13 @@ class LineLog:
 
     def lines(self):
         try:
-            with open(self.path, encoding="utf-8", errors="replace") as f:
-                return [line.split() for line in f.read().splitlines() if line.strip()]
+            with open(self.path, "rb") as f:
+                data = f.read()
         except FileNotFoundError:
             return []
+        # A line still being written has no end yet: it is read the next time.
+        data = data[:data.rfind(b"\n") + 1].decode("utf-8", errors="replace")
+        return [line.split() for line in data.splitlines() if line.strip()]
 
 
     def count(self, word):

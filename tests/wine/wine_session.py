@@ -325,7 +325,10 @@ class HelperLog:
 
     def lines(self):
         with open(self.log, "rb") as f:
-            return f.read().decode("utf-8").replace("\r\n", "\n").splitlines()
+            data = f.read()
+        # A line still being written has no end yet: it is read the next time.
+        data = data[:data.rfind(b"\n") + 1]
+        return data.decode("utf-8").replace("\r\n", "\n").splitlines()
 
     def messages(self):
         found = []
