@@ -15,6 +15,7 @@ int usage() {
         L"with Shift+ Ctrl+ Alt+)");
     emit(L"       clicker-helper target L T W H     a click target logging button messages");
     emit(L"       clicker-helper record             logs every button event on the desktop");
+    emit(L"       clicker-helper timer-ticks settimer|waitable MS N   the times of N ticks");
     emit(L"       clicker-helper window|children|focus|activate|close|closebox WINDOW");
     emit(L"       clicker-helper wait|wait-gone WINDOW MILLISECONDS");
     emit(L"       clicker-helper move X Y | click X Y | cursor | hotkey | acp");
@@ -67,6 +68,7 @@ int run(const std::wstring& command, const Arguments& args) {
     if (command == L"keys") return sendKeys(args);
     if (command == L"target") return runClickTarget(args);
     if (command == L"record") return runInputRecorder(args);
+    if (command == L"timer-ticks") return reportTimerTicks(args);
     if (command == L"window") return describeWindow(args);
     if (command == L"children") return listChildren(args);
     if (command == L"wait") return waitForWindow(args, true);
