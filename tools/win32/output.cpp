@@ -12,10 +12,12 @@ void emit(const std::wstring& line) {
     std::string bytes(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, withEnd.c_str(), static_cast<int>(withEnd.size()),
                           bytes.data(), size, nullptr, nullptr);
+    // Written unbuffered, so a test polling the file sees the line at once.
+    // Not flushed to disk: under Wine that makes the server wait for the disk
+    // on every line, and every program waits with it, the one under test too.
     DWORD written = 0;
     ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
                 &written, nullptr);
-    ::FlushFileBuffers(::GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 std::wstring hex(unsigned long long value) {
