@@ -75,13 +75,13 @@ class ClickingTest(SessionTestCase):
         self.session.move_cursor(*target.centre)
         self.session.keys("F7")
         # The best second of the run, which goes on for three seconds at least
-        # and for ten at most: a busy machine may slow some of them.
+        # and for twenty at most: a busy machine may slow some of them.
         def enough():
             t = presses_of(target.messages())
             span = t[-1] - t[0] if t else 0
-            return span >= 10000 or (span >= 3000 and best_second(t) >= 900)
+            return span >= 20000 or (span >= 3000 and best_second(t) >= 900)
 
-        wait_until(enough, 60, "three seconds of clicks", interval=0.2)
+        wait_until(enough, 90, "three seconds of clicks", interval=0.2)
         self.session.keys("F8")
         # A target that fell behind on a busy machine goes on receiving the
         # clicks sent before F8 for a while: 10 to 15 s with six such runs side
@@ -114,9 +114,16 @@ class ClickingTest(SessionTestCase):
         print("\n50 ms timer under Wine: mean %.2f ms between %d clicks (%d..%d)" % (
             mean, len(presses), min(gaps), max(gaps)))
         self.assertLessEqual(abs(mean - 50), 0.5, "the mean interval within 1 %")
-        # The phase is kept, so a tick late on a busy machine (23 ms seen) is
-        # followed by a short gap; a missed period caught up would come at once.
-        self.assertGreaterEqual(min(gaps), 10, "a late tick is not caught up with a quick one")
+        # A gap under 40 ms is only the phase coming back after a tick that a
+        # busy machine made late: with the gap before it, whole periods. Never
+        # a burst of ticks to catch up.
+        for i, gap in enumerate(gaps):
+            if gap >= 40:
+                continue
+            self.assertTrue(i > 0 and gaps[i - 1] > 50, "a short gap after no late tick: %s" % gaps)
+            periods = round((gaps[i - 1] + gap) / 50)
+            self.assertLessEqual(abs(gaps[i - 1] + gap - 50 * periods), 3,
+                                 "the phase lost around a late tick: %s" % gaps)
         # Over the Stop button, the program's next click is one on its own Stop.
         self.session.move_cursor(*p.centre_of(STOP_BUTTON))
         wait_until(lambda: p.focus() == STOP_BUTTON, 10, "a click on the Stop button")
