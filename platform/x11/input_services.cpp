@@ -49,11 +49,14 @@ void chooseInputServices() {
     chosen.hotkeys = swayIpcHotkeys();
     if (chosen.hotkeys == nullptr) chosen.hotkeys = kglobalaccelHotkeys();
     if (chosen.hotkeys == nullptr) {
-        chosen.hotkeys = xKeyGrabs();
-        reportMissing("offers no global hotkeys: they work only while an X11 window has the focus");
+        chosen.hotkeys = commandSocketHotkeys();
+        reportMissing(
+            "offers no global hotkeys: F7 and F8 work only while an X11 window has the focus; "
+            "bind keys to `brivolt-clicker --start` and `--stop` in the desktop's settings");
     }
     chosen.clicks = wlrVirtualPointer();
     if (chosen.clicks == nullptr) chosen.clicks = kwinFakeInput();
+    if (chosen.clicks == nullptr) chosen.clicks = remoteDesktopPortal();
     if (chosen.clicks == nullptr) {
         chosen.clicks = xtestInjection();
         reportMissing("offers no virtual pointer: clicks reach X11 windows only");

@@ -56,10 +56,13 @@ bool injectedClicksPending();
 ClickInjection* xtestInjection();
 HotkeyGrabs* xKeyGrabs();
 CursorReading* xQueryPointerReading();
-ClickInjection* wlrVirtualPointer();  // zwlr_virtual_pointer_manager_v1
-HotkeyGrabs* swayIpcHotkeys();        // sway's IPC socket (SWAYSOCK)
-ClickInjection* kwinFakeInput();      // org_kde_kwin_fake_input
-HotkeyGrabs* kglobalaccelHotkeys();   // KDE's org.kde.kglobalaccel
-CursorReading* kwinScriptReading();   // a KWin script reporting workspace.cursorPos
+ClickInjection* wlrVirtualPointer();    // zwlr_virtual_pointer_manager_v1
+HotkeyGrabs* swayIpcHotkeys();          // sway's IPC socket (SWAYSOCK)
+ClickInjection* kwinFakeInput();        // org_kde_kwin_fake_input
+HotkeyGrabs* kglobalaccelHotkeys();     // KDE's org.kde.kglobalaccel
+CursorReading* kwinScriptReading();     // a KWin script reporting workspace.cursorPos
+ClickInjection* remoteDesktopPortal();  // org.freedesktop.portal.RemoteDesktop
+// F7 and F8 as X11 grabs, and as --start and --stop from another copy.
+HotkeyGrabs* commandSocketHotkeys();
 
 }  // namespace ws::x11

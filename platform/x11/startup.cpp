@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/x11/application.h"
+#include "platform/x11/command_socket.h"
 #include "platform/x11/hotkeys.h"
 #include "platform/x11/input_services.h"
 #include "platform/x11/message_loop.h"
@@ -49,6 +50,7 @@ namespace ws {
 bool Startup(int argc, char** argv) {
     using namespace x11;
     if (application != nullptr) return true;
+    if (const int status = passCommandLine(argc, argv); status >= 0) ExitProcess(status);
     // A display that Qt cannot reach after all gives the minimal platform
     // instead of an abort, and then counts as no display.
     setenv("QT_QPA_PLATFORM", "xcb;minimal", 1);
