@@ -1,0 +1,81 @@
+"""A throwaway GNOME Wayland session for tests: a private session bus, a
+headless mutter (`mutter --headless --wayland --virtual-monitor WxH`, which
+starts its Xwayland when the first X client comes) with the session's own
+folders (desktop.py), the real program, and our stand-in for the desktop
+portal (tools/mutter-remote portal) on that bus.
+
+GNOME's remote desktop portal asks the user with a dialog that nobody can
+answer headless: the stand-in grants each session at once and passes its input
+on to mutter's own org.gnome.Mutter.RemoteDesktop service, which reaches native
+Wayland windows. Pointer moves come from that service too, through the stand-in.
+"""
+
+import os
+import signal
+import subprocess
+
+from desktop import SCREEN, DesktopSession
+from harness import LineLog, TargetLog, tool, wait_until
+
+
+class GnomeSession(DesktopSession):
+    def _prepare(self):
+        pass
+
+    def _start_compositor(self):
+        self.portal_log = LineLog(os.path.join(self.artifacts, "portal.log"))
+        self.portal = self.spawn([tool("mutter-remote"), "portal", "--out", self.portal_log.path],
+                                 "portal")
+        wait_until(lambda: self.portal_log.lines(), 10, "the portal stand-in to be ready")
+        width, height = SCREEN
+        # mutter ends when its first client ends: that one waits in mutter's
+        # process group, which close() ends.
+        self.mutter = mutter = self.spawn(["mutter", "--headless", "--wayland", "--virtual-monitor",
+                             f"{width}x{height}", "--wayland-display", "wayland-clicker", "--",
+                             "sh", "-c", f"{self.env_command()} && exec sleep infinity"], "mutter")
+        self.read_environment(mutter)
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            mutter = getattr(self, "mutter", None)
+            if mutter is not None:
+                try:
+                    os.killpg(mutter.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+
+    def portal_steps(self):
+        return [" ".join(w) for w in self.portal_log.lines() if w[0] != "button"]
+
+    def start_native_target(self, name="native"):
+        """Our native Wayland click target, wherever mutter places it, with the
+        pointer inside it: found by moving the pointer over the screen until
+        the target says it entered."""
+        path = os.path.join(self.artifacts, name + ".log")
+        target = self.spawn([tool("wl-click-target"), "--title", name, "--out", path], name)
+        target.name = name
+        target.log = TargetLog(path)
+        wait_until(target.log.mapped, 10, "the native target to be mapped")
+        width, height = SCREEN
+        self.move_pointer_by(-width, -height)  # to the top left corner
+        entered = lambda: [w for w in target.log.lines() if w[0] == "enter"]
+        for y in range(50, height, 100):
+            for x in range(50, width, 100):
+                self.move_pointer_by(x if x == 50 else 100, (y if x == 50 else 0))
+                if entered():
+                    return target
+            self.move_pointer_by(-width, -height)
+        raise AssertionError("the pointer found the native target nowhere")
+
+    def move_pointer_by(self, dx, dy):
+        self.dbus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                  "com.brivolt.MutterRemote.MoveBy", f"double:{dx}", f"double:{dy}")
+
+    def command(self, *args, timeout=10):
+        """The program run with a command line, as from the desktop's keyboard
+        settings: (exit status, standard error)."""
+        result = subprocess.run([os.environ["CLICKER"], *args], env=self.env, capture_output=True,
+                                text=True, timeout=timeout)
+        return result.returncode, result.stderr

@@ -1,0 +1,196 @@
+// mutter-remote: input in a GNOME (mutter) session for the tests, through
+// mutter's own remote desktop service (org.gnome.Mutter.RemoteDesktop on the
+// session bus, as mutter publishes it by introspection), which reaches native
+// Wayland windows and asks nobody.
+//   mutter-remote portal --out LOG  stands in for the desktop portal's remote
+//       desktop interface (org.freedesktop.portal.RemoteDesktop, as the XDG
+//       desktop portal documentation describes it): grants every session at
+//       once instead of showing a dialog, passes each session's input on to a
+//       mutter session, and logs one line per step:
+//         create-session | select-devices <restore token or -> | start asked |
+//         start restored | button <evdev code> <state>
+//       A restore token it gave out with persist_mode 2 restores the session
+//       without asking. Runs until SIGTERM.
+//       It also moves the pointer for the test, by DX, DY (clamped at the
+//       screen's edges), through a mutter session of its own that lives as
+//       long as it does (input of a session that stops at once may be lost):
+//       method MoveBy(d DX, d DY) of interface com.brivolt.MutterRemote on
+//       the same object, /org/freedesktop/portal/desktop.
+// Exit status: 0 done, 1 mutter's service refused, 2 usage.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kMutter = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+const QString kMutterSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
+
+// A started mutter session's path, empty when mutter refused.
+QString startMutterSession(QDBusConnection& bus) {
+    const QDBusReply<QDBusObjectPath> session = bus.call(
+        QDBusMessage::createMethodCall(kMutter, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                       kMutter, QStringLiteral("CreateSession")));
+    if (!session.isValid()) return {};
+    const QDBusMessage started = bus.call(QDBusMessage::createMethodCall(
+        kMutter, session.value().path(), kMutterSession, QStringLiteral("Start")));
+    return started.type() == QDBusMessage::ErrorMessage ? QString() : session.value().path();
+}
+
+class Portal : public QDBusVirtualObject {
+  public:
+    Portal(QDBusConnection bus, QFile* log) : bus_(bus), log_(log) {}
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.interface() == QLatin1String("com.brivolt.MutterRemote") &&
+            message.member() == QLatin1String("MoveBy")) {
+            moveBy(message);
+            return true;
+        }
+        if (message.interface() != QLatin1String("org.freedesktop.portal.RemoteDesktop"))
+            return false;
+        const QList<QVariant> arguments = message.arguments();
+        const QString member = message.member();
+        const QVariantMap options = qdbus_cast<QVariantMap>(
+            arguments.value(member == QLatin1String("Start") ? 2 : arguments.size() - 1));
+        if (member == QLatin1String("CreateSession")) {
+            line("create-session");
+            const QString session = path(message, QStringLiteral("session"),
+                                         options.value(QStringLiteral("session_handle_token")));
+            respond(message, options, {{QStringLiteral("session_handle"), session}});
+        } else if (member == QLatin1String("SelectDevices")) {
+            const QString session = qdbus_cast<QDBusObjectPath>(arguments[0]).path();
+            const QString token = options.value(QStringLiteral("restore_token")).toString();
+            line("select-devices " + (token.isEmpty() ? QStringLiteral("-") : token));
+            restoring_[session] = tokens_.contains(token);
+            respond(message, options, {});
+        } else if (member == QLatin1String("Start")) {
+            const QString session = qdbus_cast<QDBusObjectPath>(arguments[0]).path();
+            const QString mutterSession = startMutterSession(bus_);
+            if (mutterSession.isEmpty()) {
+                bus_.send(message.createErrorReply(QDBusError::Failed, "mutter refused"));
+                return true;
+            }
+            sessions_[session] = mutterSession;
+            line(restoring_.value(session) ? "start restored" : "start asked");
+            const QString token = QStringLiteral("token%1").arg(tokens_.size() + 1);
+            tokens_.insert(token);
+            respond(message, options,
+                    {{QStringLiteral("devices"), 2u}, {QStringLiteral("restore_token"), token}});
+        } else if (member == QLatin1String("NotifyPointerButton")) {
+            const QString session = qdbus_cast<QDBusObjectPath>(arguments[0]).path();
+            const int button = arguments[2].toInt();
+            const uint state = arguments[3].toUInt();
+            line(QStringLiteral("button %1 %2").arg(button).arg(state));
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(kMutter, sessions_.value(session), kMutterSession,
+                                               QStringLiteral("NotifyPointerButton"));
+            call << button << (state != 0);
+            bus_.send(call);
+            bus_.send(message.createReply());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    void moveBy(const QDBusMessage& message) {
+        if (pointer_.isEmpty()) pointer_ = startMutterSession(bus_);
+        QDBusMessage move = QDBusMessage::createMethodCall(
+            kMutter, pointer_, kMutterSession, QStringLiteral("NotifyPointerMotionRelative"));
+        move.setArguments(message.arguments());
+        const QDBusMessage moved = bus_.call(move);
+        bus_.send(moved.type() == QDBusMessage::ErrorMessage
+                      ? message.createErrorReply(moved.errorName(), moved.errorMessage())
+                      : message.createReply());
+    }
+
+    // The path of a request or a session, from the caller's bus name and token.
+    static QString path(const QDBusMessage& message, const QString& kind, const QVariant& token) {
+        QString sender = message.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        return QStringLiteral("/org/freedesktop/portal/desktop/%1/%2/%3")
+            .arg(kind, sender, token.toString());
+    }
+
+    // Answers the call with its request's path, then the request with its result.
+    void respond(const QDBusMessage& message, const QVariantMap& options, QVariantMap results) {
+        const QString request =
+            path(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")));
+        bus_.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        QTimer::singleShot(0, [this, request, results] {
+            QDBusMessage response = QDBusMessage::createSignal(
+                request, QStringLiteral("org.freedesktop.portal.Request"),
+                QStringLiteral("Response"));
+            response << 0u << results;
+            bus_.send(response);
+        });
+    }
+
+    void line(const QString& text) {
+        log_->write(text.toUtf8() + '\n');
+        log_->flush();
+    }
+
+    QDBusConnection bus_;
+    QFile* log_;
+    QSet<QString> tokens_;
+    QMap<QString, bool> restoring_;
+    QMap<QString, QString> sessions_;
+    QString pointer_;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: mutter-remote portal --out LOG\n");
+    return 2;
+}
+
+int terminationPipe[2];
+
+void onTerminate(int) {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t written = write(terminationPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (argc != 4 || std::strcmp(argv[1], "portal") != 0 || std::strcmp(argv[2], "--out") != 0)
+        return usage();
+    QFile log(QString::fromLocal8Bit(argv[3]));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) return usage();
+    Portal portal(bus, &log);
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+        std::fprintf(stderr, "mutter-remote: cannot own org.freedesktop.portal.Desktop\n");
+        return 1;
+    }
+    // SIGTERM ends the loop, so that the log and the bus are closed cleanly.
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0) return 1;
+    std::signal(SIGTERM, onTerminate);
+    QSocketNotifier terminated(terminationPipe[0], QSocketNotifier::Read);
+    QObject::connect(&terminated, &QSocketNotifier::activated, &application,
+                     &QCoreApplication::quit);
+    log.write("ready\n");
+    log.flush();
+    return application.exec();
+}
