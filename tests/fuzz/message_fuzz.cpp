@@ -246,10 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     std::int64_t time = 0;
     while (in.remaining_bytes() > 0) {
-        time += in.ConsumeIntegral<std::uint8_t>();
+        // Short steps keep an input quick at the 1 ms rate; Wait actions add up.
+        time += in.ConsumeIntegralInRange(0, 63);
         schedule(time, in, units);
     }
-    fake::endAt(time + 1000);
+    fake::endAt(time + 200);
     rt::runMessageLoop();
     const int exitCode = rt::endProgram();
 
