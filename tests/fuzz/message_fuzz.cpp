@@ -61,6 +61,19 @@ Units loadedUnits() {
     return units;
 }
 
+// Mostly small numbers, where the meaningful property indices, values and
+// items lie; otherwise any.
+std::int32_t anyInt(FuzzedDataProvider& in) {
+    return in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 40)
+                            : in.ConsumeIntegral<std::int32_t>();
+}
+
+// Mostly near the ids the hotkey service hands out; otherwise any.
+ws::WParam anyHotkeyId(FuzzedDataProvider& in) {
+    return in.ConsumeBool() ? 0x80E8 + in.ConsumeIntegralInRange(0, 3)
+                            : in.ConsumeIntegral<std::uint32_t>();
+}
+
 ws::Handle anyHandle(FuzzedDataProvider& in, const Units& units) {
     std::size_t i = in.ConsumeIntegralInRange<std::size_t>(0, units.handles.size());
     return i < units.handles.size() ? units.handles[i] : in.ConsumeIntegral<std::int32_t>();
@@ -92,7 +105,7 @@ void schedule(std::int64_t time, FuzzedDataProvider& in, const Units& units) {
             break;
         }
         case Action::HotkeyMessage: {
-            ws::WParam id = in.ConsumeIntegral<std::uint32_t>();
+            ws::WParam id = anyHotkeyId(in);
             ws::LParam keys = in.ConsumeIntegral<std::int32_t>();
             fake::at(time, [=] { ws::PostMessageA(window, ws::WM_HOTKEY, id, keys); });
             break;
@@ -106,28 +119,29 @@ void schedule(std::int64_t time, FuzzedDataProvider& in, const Units& units) {
         }
         case Action::Feedback: {
             ws::Handle h = anyHandle(in, units);
-            ws::WParam first = in.ConsumeIntegral<std::uintptr_t>();
+            ws::WParam first =
+                in.ConsumeBool() ? anyHotkeyId(in) : in.ConsumeIntegral<std::uintptr_t>();
             ws::LParam second = in.ConsumeIntegral<std::intptr_t>();
             fake::at(time, [=] { ws::SendMessageA(h, ws::WM_FEEDBACK, first, second); });
             break;
         }
         case Action::WriteInt: {
             auto name = anyName(in, units);
-            std::int32_t index = in.ConsumeIntegral<std::int32_t>();
-            std::int32_t value = in.ConsumeIntegral<std::int32_t>();
+            std::int32_t index = anyInt(in);
+            std::int32_t value = anyInt(in);
             fake::at(time,
                      [=] { rt::writeIntProperty(kMainWindow, nameOrNull(name), index, value); });
             break;
         }
         case Action::ReadInt: {
             auto name = anyName(in, units);
-            std::int32_t index = in.ConsumeIntegral<std::int32_t>();
+            std::int32_t index = anyInt(in);
             fake::at(time, [=] { rt::readIntProperty(kMainWindow, nameOrNull(name), index); });
             break;
         }
         case Action::WriteText: {
             auto name = anyName(in, units);
-            std::int32_t index = in.ConsumeIntegral<std::int32_t>();
+            std::int32_t index = anyInt(in);
             std::string text = in.ConsumeRandomLengthString(64);
             fake::at(time, [=] {
                 rt::writeTextProperty(kMainWindow, nameOrNull(name), index, text.c_str());
@@ -136,7 +150,7 @@ void schedule(std::int64_t time, FuzzedDataProvider& in, const Units& units) {
         }
         case Action::ReadText: {
             auto name = anyName(in, units);
-            std::int32_t index = in.ConsumeIntegral<std::int32_t>();
+            std::int32_t index = anyInt(in);
             fake::at(time, [=] {
                 char* text = rt::readTextProperty(kMainWindow, nameOrNull(name), index);
                 if (text == nullptr) fail("a text read returns a text");
@@ -156,7 +170,7 @@ void schedule(std::int64_t time, FuzzedDataProvider& in, const Units& units) {
         }
         case Action::ComboChoice: {
             ws::Handle h = anyHandle(in, units);
-            int item = in.ConsumeIntegral<std::int32_t>();
+            int item = anyInt(in);
             fake::at(time, [=] { fake::chooseComboItem(h, item); });
             break;
         }
@@ -174,7 +188,7 @@ void schedule(std::int64_t time, FuzzedDataProvider& in, const Units& units) {
             break;
         case Action::DestroyUnit: {
             auto name = anyName(in, units);
-            std::int32_t immediately = in.ConsumeIntegral<std::int32_t>();
+            std::int32_t immediately = anyInt(in);
             fake::at(time, [=] { rt::destroyUnit(kMainWindow, nameOrNull(name), immediately); });
             break;
         }
