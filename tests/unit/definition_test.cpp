@@ -1,4 +1,8 @@
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/definition.h"
 #include "program.h"
@@ -42,24 +46,23 @@ TEST(Definition, DoubleByteTextWithBackslashTrailByteIsKeptWhole) {
               "b");
 }
 
+// The cases of malformed_definitions.txt, as built: {why, text}.
+std::vector<std::pair<std::string, std::string>> malformedDefinitions() {
+    std::ifstream file(MALFORMED_DEFINITIONS, std::ios::binary);
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("=== ", 0) == 0)
+            cases.emplace_back(line.substr(4), "");
+        else if (!cases.empty())
+            cases.back().second += line + "\n";
+    }
+    return cases;
+}
+
 TEST(Definition, MalformedDefinitionsAreRefused) {
-    const char* cases[] = {
-        "",                                                     // nothing at all
-        "unit 标签1 标签\n",                                    // a unit before any window
-        "window 1\nunit a 标签\n  colour red\n",                // unknown keyword
-        "window 1\nunit a 标签\n  rect 1 2 3\n",                // short rectangle
-        "window 1\nunit a 标签\n  rect 1 2 -3 4\n",             // negative size
-        "window 1\nunit a 窗口\n",                              // a window is no unit
-        "window 1\nunit a 标签\nunit a 按钮\n",                 // duplicate name
-        "window 1\nunit a 标签\n  container b\n",               // missing container
-        "window 1\nunit a 标签\nunit b 标签\n  container a\n",  // a label contains nothing
-        "window 1\nunit a 分组框\n  container b\nunit b 分组框\n  container a\n",  // a cycle
-        "window 1\n  title \"open\n",              // unterminated text
-        "window 1\n  title \"bad \\q escape\"\n",  // unknown escape
-        "window 1\nwindow 1\n",                    // duplicate window id
-        "window x\n",                              // bad number
-    };
-    for (const char* text : cases) EXPECT_FALSE(parse(text).has_value()) << text;
+    auto cases = malformedDefinitions();
+    ASSERT_FALSE(cases.empty()) << "no cases read from " << MALFORMED_DEFINITIONS;
+    for (const auto& [why, text] : cases) EXPECT_FALSE(parse(text).has_value()) << why;
 }
 
 TEST(Definition, NulBytesAreRefused) {
