@@ -1,9 +1,9 @@
 // Any bytes as the program's built-in window definition. The program either
-// starts with its window shown, or ends with exit code -1 after one fatal
-// error box: that of the definition data when the bytes are no definition,
-// that of the start window when they define no main window. A loaded window
-// then runs a while without a fatal error. Nothing else: no crash, hang, leak
-// or sanitizer report.
+// loads it, or ends with exit code -1 after one fatal error box, that of the
+// definition data. A definition that loads gives its start window (the main
+// window, or the first it defines when it has none by that id), which then
+// runs a while without a fatal error. Nothing else: no crash, hang, leak or
+// sanitizer report.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,6 @@ rt::Bytes definitionBytes{nullptr, 0};
 
 const std::string kBoxStart = "运行时出错!\r\n\r\n错误信息：";
 const std::string kDefinitionUnreadable = kBoxStart + "载入窗口模板数据段出错!\r\n";
-const std::string kStartWindowFailed = kBoxStart + "载入启动窗口失败\r\n";
 
 // Ends the run with a report; libFuzzer keeps the input as a crash.
 void fail(const char* what) {
@@ -25,21 +24,19 @@ void fail(const char* what) {
     std::abort();
 }
 
-bool mainWindowDefined() {
+// The main window if the definition has it; any window loads the same way.
+std::int32_t startWindowId() {
     for (const auto& d : rt::runtime().definitions)
-        if (d.id == kMainWindow) return true;
-    return false;
+        if (d.id == kMainWindow) return kMainWindow;
+    return rt::runtime().definitions.front().id;
 }
 
 void checkFatalError(const fake::ProcessExit& exit, bool definitionRead) {
     if (exit.code != -1) fail("a fatal error must end the process with -1");
     if (fake::messageBoxes().size() != 1) fail("a fatal error shows exactly one box");
-    const std::string& text = fake::messageBoxes()[0].text;
-    if (!definitionRead && text != kDefinitionUnreadable)
-        fail("bytes that are no definition must give the definition-data error");
-    if (definitionRead && text != kStartWindowFailed)
-        fail("a read definition can only fail to give a start window");
-    if (definitionRead && mainWindowDefined()) fail("a defined main window must load");
+    if (definitionRead) fail("a read definition loads its window and runs it");
+    if (fake::messageBoxes()[0].text != kDefinitionUnreadable)
+        fail("bytes that are no definition give the definition-data error");
 }
 
 }  // namespace
@@ -56,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         rt::initRuntime();
         definitionRead = true;
-        rt::loadStartWindow(kMainWindow);
+        const std::int32_t id = startWindowId();
+        rt::loadStartWindow(id);
         if (!fake::messageBoxes().empty()) fail("a box without a fatal error");
-        const fake::Control* window = fake::control(rt::getWindowHandle(kMainWindow));
+        const fake::Control* window = fake::control(rt::getWindowHandle(id));
         if (window == nullptr || !window->visible) fail("a loaded start window is shown");
         // A while of running, with the focus walked and Enter pressed, on
         // whatever units, timers and bindings the bytes define.
