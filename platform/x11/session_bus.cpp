@@ -6,9 +6,10 @@
 namespace ws::x11 {
 
 QDBusConnection* sessionBus() {
-    static QDBusConnection* bus = [] {
-        auto* connection = new QDBusConnection(QDBusConnection::sessionBus());
-        return connection->isConnected() ? connection : nullptr;
+    // Kept for the whole run; made only when there is a bus to keep.
+    static QDBusConnection* bus = []() -> QDBusConnection* {
+        QDBusConnection connection = QDBusConnection::sessionBus();
+        return connection.isConnected() ? new QDBusConnection(connection) : nullptr;
     }();
     return bus;
 }
