@@ -58,6 +58,14 @@ class WindowTest(SessionTestCase):
         self.assertEqual(w["foreground"], "1")
         self.assertEqual(w["unicode"], "1")
 
+    def test_common_controls_6_are_loaded_for_the_manifest(self):
+        p = self.run_program()
+        lines, code = self.session.helper("modules", p.handle)
+        self.assertEqual(code, 0, lines)
+        modules = {line.split(" ", 1)[1].lower() for line in lines if line.startswith("module ")}
+        self.assertIn("user32.dll", modules)
+        self.assertIn("comctl32.dll", modules, "the buttons and drop-down lists are version 6's")
+
     def test_units_show_their_captions_items_and_selections(self):
         p = self.run_program()
         children = p.children()

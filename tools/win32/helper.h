@@ -34,6 +34,7 @@ const wchar_t* buttonMessageName(UINT message);
 int sendKeys(const Arguments& names);
 int runInputRecorder(const Arguments& args);
 int reportTimerTicks(const Arguments& args);
+int listModules(const Arguments& args);
 int runClickTarget(const Arguments& rect);
 int describeWindow(const Arguments& args);
 int listChildren(const Arguments& args);

@@ -20,6 +20,7 @@ int usage() {
     emit(L"       clicker-helper wait|wait-gone WINDOW MILLISECONDS");
     emit(L"       clicker-helper move X Y | click X Y | cursor | hotkey | acp");
     emit(L"       clicker-helper resources WINDOW   GDI and USER objects, private bytes");
+    emit(L"       clicker-helper modules WINDOW     the modules its process has loaded");
     emit(L"WINDOW: 0x<handle>, hex:<UTF-8 title in hex> or a plain title");
     return 2;
 }
@@ -69,6 +70,7 @@ int run(const std::wstring& command, const Arguments& args) {
     if (command == L"target") return runClickTarget(args);
     if (command == L"record") return runInputRecorder(args);
     if (command == L"timer-ticks") return reportTimerTicks(args);
+    if (command == L"modules") return listModules(args);
     if (command == L"window") return describeWindow(args);
     if (command == L"children") return listChildren(args);
     if (command == L"wait") return waitForWindow(args, true);
