@@ -14,9 +14,13 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from xvfb import start_xvfb  # noqa: E402  (tests/xvfb.py, shared with the other harness)
 
 TITLE = "Brivolt鼠标自动点击器"
 OUTER_SIZE = (295, 186)
@@ -209,24 +213,13 @@ class Session:
 
     # --- server and window manager ---------------------------------------------
     def _start_server(self):
-        read_end, write_end = os.pipe()
-        os.set_inheritable(write_end, True)
-        log = open(os.path.join(self.workdir, "xvfb.err"), "wb")
         width, height = self.screen
-        # -displayfd picks a free display number, so tests can run side by side.
         # -noreset: otherwise the server resets whenever its last client has
         # gone, and refuses the next one for a moment.
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=log, start_new_session=True)
-        os.close(write_end)
-        log.close()
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not report a display number")
-        self.display = ":" + number
+        with open(os.path.join(self.workdir, "xvfb.err"), "wb") as log:
+            self.server, self.display = start_xvfb(
+                ["-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+                stderr=log, start_new_session=True)
         self.env = dict(os.environ, DISPLAY=self.display, HOME=self.workdir,
                         XDG_CONFIG_HOME=os.path.join(self.workdir, "config"),
                         XDG_CACHE_HOME=os.path.join(self.workdir, "cache"),

@@ -10,9 +10,13 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from xvfb import start_xvfb  # noqa: E402  (tests/xvfb.py, shared with the other harness)
 
 TITLE = "Brivolt鼠标自动点击器"
 CHINESE = "zh_CN.UTF-8"
@@ -96,16 +100,7 @@ class Session:
         return env
 
     def _start_x_server(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.xvfb, self.display = start_xvfb(["-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
 
     def _prepare_prefix(self):
         # Without a window manager, Wine's own frames: captions are drawn and
