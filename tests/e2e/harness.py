@@ -256,8 +256,12 @@ class Session:
         # between may never be managed: map probes until one gets a frame.
         wait_until(self._probe_window_manager, 30, "openbox to manage a window", interval=0)
 
+    def _toplevels(self):
+        return {line.split()[0] for line in self.run([tool("x-probe"), "toplevels"]).splitlines()}
+
     def _probe_window_manager(self):
         path = os.path.join(self.workdir, "wm-probe.log")
+        before = self._toplevels()
         probe = Process([tool("click-target"), "--geometry", "10x10+0+0", "--title", "wm-probe",
                          "--managed", "--out", path], self.env, self.workdir, "wm-probe")
         try:
@@ -270,7 +274,12 @@ class Session:
                 time.sleep(0.01)
             return False
         finally:
+            frames = self._toplevels() - before
             probe.stop()
+            # The X server gives a gone client's ids to the next one, and while
+            # openbox still holds the probe's window it moves and resizes the
+            # next window with that id (a click target ended up 10x10 at 0,0).
+            wait_until(lambda: not self._toplevels() & frames, 10, "openbox to drop the probe")
 
     def close(self):
         for process in reversed(self.processes):
@@ -334,7 +343,9 @@ class Session:
         return process
 
     def start_recorder(self):
-        path = os.path.join(self.artifacts, "input.log")
+        # Named after the process, so that spawn() removes an earlier run's log,
+        # whose "recording" line would pass for this recorder's.
+        path = os.path.join(self.artifacts, "input-recorder.log")
         process = self.spawn([tool("input-recorder"), "--out", path], "input-recorder")
         process.log = RecorderLog(path)
         wait_until(lambda: process.log.lines(), 10, "the input recorder to start")

@@ -106,10 +106,17 @@ def held_buttons(session):
     return session.run([tool("x-probe"), "buttons"]).split()[1:]
 
 
+def clients_of(session, pid):
+    """How many connections the X server still has from the process."""
+    return int(session.run([tool("x-resources"), str(pid)]).split()[1])
+
+
 class SignalTest(ClickerTestCase):
     window_manager = False
 
     def test_sigkill_while_clicking_leaves_no_button_held(self):
+        if not os.path.exists(tool("x-resources")):
+            self.skipTest("tools/x-resources not built: libXRes missing (scripts/setup)")
         target = self.target_beside()
         self.session.move_pointer(*centre_of(target))
         chance = random.Random()
@@ -124,6 +131,11 @@ class SignalTest(ClickerTestCase):
                            f"{count} clicks")
                 clicker.popen.send_signal(signal.SIGKILL)
                 self.assertEqual(clicker.wait(10), -signal.SIGKILL)
+                # What the program wrote before it died may still wait in the
+                # server: its state is final once the server has closed the
+                # program's connections.
+                wait_until(lambda: clients_of(self.session, clicker.pid) == 0, 10,
+                           "the X server to close the killed program's connections")
                 self.assertEqual(held_buttons(self.session), [], f"buttons held after {count} clicks")
                 self.session.clicker_windows.clear()
                 wait_until(lambda: self.session.find_window() is None, 10, "the window gone")
