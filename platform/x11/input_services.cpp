@@ -48,6 +48,7 @@ void chooseInputServices() {
     }
     chosen.hotkeys = swayIpcHotkeys();
     if (chosen.hotkeys == nullptr) chosen.hotkeys = kglobalaccelHotkeys();
+    if (chosen.hotkeys == nullptr) chosen.hotkeys = globalShortcutsPortal();
     if (chosen.hotkeys == nullptr) {
         chosen.hotkeys = commandSocketHotkeys();
         reportMissing(

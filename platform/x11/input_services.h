@@ -62,6 +62,7 @@ ClickInjection* kwinFakeInput();        // org_kde_kwin_fake_input
 HotkeyGrabs* kglobalaccelHotkeys();     // KDE's org.kde.kglobalaccel
 CursorReading* kwinScriptReading();     // a KWin script reporting workspace.cursorPos
 ClickInjection* remoteDesktopPortal();  // org.freedesktop.portal.RemoteDesktop
+HotkeyGrabs* globalShortcutsPortal();   // org.freedesktop.portal.GlobalShortcuts
 // F7 and F8 as X11 grabs, and as --start and --stop from another copy.
 HotkeyGrabs* commandSocketHotkeys();
 

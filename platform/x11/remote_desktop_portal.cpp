@@ -8,16 +8,11 @@
 // the desktop has granted the session a tick injects nothing; a refused
 // session leaves the clicks to XTest, which reaches X windows only.
 //
-// Each step is a request whose answer comes as the Response signal of a
-// request object whose path the caller can tell beforehand from its own bus
-// name and a token of its choosing; the signal is connected before the call.
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
-#include <QObject>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVariantMap>
@@ -26,13 +21,12 @@
 #include <linux/input-event-codes.h>
 
 #include "platform/x11/input_services.h"
+#include "platform/x11/portal_requests.h"
 #include "platform/x11/session_bus.h"
 
 namespace ws::x11 {
 namespace {
 
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 constexpr unsigned kPointerDevice = 2;
 constexpr unsigned kPersistUntilRevoked = 2;
@@ -58,9 +52,7 @@ void storeToken(const QString& token) {
     }
 }
 
-class PortalInjection : public QObject, public ClickInjection {
-    Q_OBJECT
-
+class PortalInjection : public ClickInjection {
   public:
     // No absolute motion: the portal moves the pointer absolutely only over a
     // screen cast stream. The buttons go where the pointer is.
@@ -87,69 +79,32 @@ class PortalInjection : public QObject, public ClickInjection {
         if (flags & MOUSEEVENTF_RIGHTUP) button(BTN_RIGHT, kReleased);
     }
 
-  private slots:
-    void onResponse(uint response, const QVariantMap& results) {
-        sessionBus()->disconnect(
-            kPortal, request_, QStringLiteral("org.freedesktop.portal.Request"),
-            QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
-        if (response != 0) {
-            refuse("the desktop did not allow remote interaction");
-            return;
-        }
-        switch (step_) {
-            case Step::CreateSession: {
-                // A string by the documentation; an object path from some portals.
-                const QVariant handle = results.value(QStringLiteral("session_handle"));
-                session_ = handle.userType() == qMetaTypeId<QDBusObjectPath>()
-                               ? handle.value<QDBusObjectPath>().path()
-                               : handle.toString();
-                selectDevices();
-                break;
-            }
-            case Step::SelectDevices:
-                start();
-                break;
-            case Step::Start: {
-                const QString token = results.value(QStringLiteral("restore_token")).toString();
-                if (!token.isEmpty()) storeToken(token);
-                state_ = State::Granted;
-                break;
-            }
-        }
-    }
-
   private:
     enum class State { Idle, Asking, Granted, Refused };
-    enum class Step { CreateSession, SelectDevices, Start };
 
-    // Calls a request method; false when the call itself failed.
-    bool request(Step step, const QString& method, QList<QVariant> arguments, QVariantMap options) {
-        step_ = step;
-        const QString token = QStringLiteral("clicker%1").arg(++requests_);
-        QString sender = sessionBus()->baseService().mid(1);
-        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        request_ = QStringLiteral("%1/request/%2/%3").arg(kPortalPath, sender, token);
-        sessionBus()->connect(kPortal, request_, QStringLiteral("org.freedesktop.portal.Request"),
-                              QStringLiteral("Response"), this,
-                              SLOT(onResponse(uint, QVariantMap)));
-        options.insert(QStringLiteral("handle_token"), token);
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kPortal, kPortalPath, kRemoteDesktop, method);
-        arguments.append(options);
-        call.setArguments(arguments);
-        // The answer to the call is the request's path; the result comes later.
-        const QDBusMessage reply = sessionBus()->call(call, QDBus::Block, 10000);
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            refuse(reply.errorMessage());
-            return false;
-        }
-        return true;
+    // The next step once a request is granted; a refusal ends the asking.
+    void request(const QString& method, const QVariantList& arguments, const QVariantMap& options,
+                 std::function<void(const QVariantMap&)> next) {
+        const bool called = requests_.request(
+            kRemoteDesktop, method, arguments, options,
+            [this, next](uint response, const QVariantMap& results) {
+                if (response == 0) {
+                    next(results);
+                } else {
+                    refuse(QStringLiteral("the desktop did not allow remote interaction"));
+                }
+            });
+        if (!called) refuse(QStringLiteral("the desktop portal has no remote desktop"));
     }
 
     void createSession() {
         state_ = State::Asking;
-        request(Step::CreateSession, QStringLiteral("CreateSession"), {},
-                {{QStringLiteral("session_handle_token"), QStringLiteral("clicker")}});
+        request(QStringLiteral("CreateSession"), {},
+                {{QStringLiteral("session_handle_token"), QStringLiteral("clicker")}},
+                [this](const QVariantMap& results) {
+                    session_ = PortalRequests::sessionHandle(results);
+                    selectDevices();
+                });
     }
 
     void selectDevices() {
@@ -157,18 +112,23 @@ class PortalInjection : public QObject, public ClickInjection {
                             {QStringLiteral("persist_mode"), kPersistUntilRevoked}};
         if (const QString token = storedToken(); !token.isEmpty())
             options.insert(QStringLiteral("restore_token"), token);
-        request(Step::SelectDevices, QStringLiteral("SelectDevices"),
-                {QVariant::fromValue(QDBusObjectPath(session_))}, options);
+        request(QStringLiteral("SelectDevices"), {QVariant::fromValue(QDBusObjectPath(session_))},
+                options, [this](const QVariantMap&) { start(); });
     }
 
     void start() {
-        request(Step::Start, QStringLiteral("Start"),
-                {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {});
+        request(QStringLiteral("Start"),
+                {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {},
+                [this](const QVariantMap& results) {
+                    const QString token = results.value(QStringLiteral("restore_token")).toString();
+                    if (!token.isEmpty()) storeToken(token);
+                    state_ = State::Granted;
+                });
     }
 
     void button(std::int32_t code, unsigned state) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPortalPath, kRemoteDesktop,
-                                                           QStringLiteral("NotifyPointerButton"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kPortalService, kPortalPath, kRemoteDesktop, QStringLiteral("NotifyPointerButton"));
         call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << code << state;
         // Not waited for: a thousand ticks a second.
         sessionBus()->send(call);
@@ -181,10 +141,8 @@ class PortalInjection : public QObject, public ClickInjection {
     }
 
     State state_ = State::Idle;
-    Step step_ = Step::CreateSession;
-    QString request_;
+    PortalRequests requests_;
     QString session_;
-    int requests_ = 0;
 };
 
 }  // namespace
@@ -192,18 +150,10 @@ class PortalInjection : public QObject, public ClickInjection {
 ClickInjection* remoteDesktopPortal() {
     static PortalInjection* injection = nullptr;
     if (injection == nullptr) {
-        QDBusConnection* bus = sessionBus();
-        if (bus == nullptr) return nullptr;
-        // Present, or started by the bus when first called.
-        if (!serviceRunning(kPortal) &&
-            !bus->interface()->activatableServiceNames().value().contains(kPortal)) {
-            return nullptr;
-        }
+        if (!portalOffers(kRemoteDesktop)) return nullptr;
         injection = new PortalInjection;
     }
     return injection;
 }
 
 }  // namespace ws::x11
-
-#include "remote_desktop_portal.moc"

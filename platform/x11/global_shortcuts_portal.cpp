@@ -1,0 +1,175 @@
+// Hotkeys through the desktop portal's global shortcuts interface
+// (org.freedesktop.portal.GlobalShortcuts, as the XDG desktop portal
+// documentation describes it), which GNOME offers from version 48 and KDE
+// Plasma too: one session, one shortcut per key with the key as its
+// preferred trigger, and the Activated signal for each press. The desktop
+// decides the triggers in the end (the user may change them in its settings),
+// so a key is taken as granted when asked for; the copy that holds the
+// program's bus name is the only one that asks.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QTimer>
+#include <vector>
+
+#include "platform/x11/hotkey_commands.h"
+#include "platform/x11/input_services.h"
+#include "platform/x11/portal_requests.h"
+#include "platform/x11/session_bus.h"
+
+namespace ws::x11 {
+namespace {
+
+const QString kGlobalShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+struct Shortcut {
+    QString id;
+    unsigned modifiers;
+    unsigned virtualKey;
+};
+
+}  // namespace
+}  // namespace ws::x11
+
+// A shortcut as the portal takes it: (s id, a{sv} options).
+struct PortalShortcut {
+    QString id;
+    QVariantMap options;
+};
+Q_DECLARE_METATYPE(PortalShortcut)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.options;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.options;
+    argument.endStructure();
+    return argument;
+}
+
+namespace ws::x11 {
+namespace {
+
+// The trigger in the XDG shortcuts notation ("F7", "CTRL+ALT+A"); empty for
+// keys this provider does not name.
+QString triggerOf(unsigned modifiers, unsigned virtualKey) {
+    QString key;
+    if (virtualKey >= 0x70 && virtualKey <= 0x87) {
+        key = QStringLiteral("F%1").arg(virtualKey - 0x70 + 1);
+    } else if ((virtualKey >= 'A' && virtualKey <= 'Z') ||
+               (virtualKey >= '0' && virtualKey <= '9')) {
+        key = QChar(static_cast<char16_t>(virtualKey));
+    } else {
+        return {};
+    }
+    if (modifiers & MOD_ALT) key.prepend(QStringLiteral("ALT+"));
+    if (modifiers & MOD_SHIFT) key.prepend(QStringLiteral("SHIFT+"));
+    if (modifiers & MOD_CONTROL) key.prepend(QStringLiteral("CTRL+"));
+    return key;
+}
+
+class PortalShortcuts : public QObject, public HotkeyGrabs {
+    Q_OBJECT
+
+  public:
+    bool grab(unsigned modifiers, unsigned virtualKey) override {
+        const QString trigger = triggerOf(modifiers, virtualKey);
+        if (trigger.isEmpty() || !ownInstanceName()) return false;
+        const HotkeyCommand* command = hotkeyCommandOf(modifiers, virtualKey);
+        shortcuts_.push_back({command != nullptr ? QString::fromLatin1(command->name) : trigger,
+                              modifiers, virtualKey});
+        // The window registers its keys one after the other: they are bound
+        // together, once the loop runs.
+        if (!bindingDue_) {
+            bindingDue_ = true;
+            QTimer::singleShot(0, this, [this] { bind(); });
+        }
+        return true;
+    }
+
+    void ungrab(unsigned modifiers, unsigned virtualKey) override {
+        std::erase_if(shortcuts_, [&](const Shortcut& shortcut) {
+            return shortcut.modifiers == modifiers && shortcut.virtualKey == virtualKey;
+        });
+        // The portal unbinds a session's shortcuts when the session closes.
+        if (shortcuts_.empty() && !session_.isEmpty()) {
+            sessionBus()->call(
+                QDBusMessage::createMethodCall(kPortalService, session_,
+                                               QStringLiteral("org.freedesktop.portal.Session"),
+                                               QStringLiteral("Close")),
+                QDBus::Block, 2000);
+            session_.clear();
+        }
+    }
+
+  private slots:
+    void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong,
+                     const QVariantMap&) {
+        if (session.path() != session_) return;
+        for (const Shortcut& shortcut : shortcuts_) {
+            if (shortcut.id == id) onHotkeyPressed(shortcut.modifiers, shortcut.virtualKey);
+        }
+    }
+
+  private:
+    void bind() {
+        requests_.request(
+            kGlobalShortcuts, QStringLiteral("CreateSession"), {},
+            {{QStringLiteral("session_handle_token"), QStringLiteral("clicker")}},
+            [this](uint response, const QVariantMap& results) {
+                if (response != 0) return;
+                session_ = PortalRequests::sessionHandle(results);
+                sessionBus()->connect(
+                    kPortalService, kPortalPath, kGlobalShortcuts, QStringLiteral("Activated"),
+                    this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                bindShortcuts();
+            });
+    }
+
+    void bindShortcuts() {
+        QList<PortalShortcut> shortcuts;
+        for (const Shortcut& shortcut : shortcuts_) {
+            const HotkeyCommand* command = hotkeyCommandOf(shortcut.modifiers, shortcut.virtualKey);
+            shortcuts.push_back(
+                {shortcut.id,
+                 {{QStringLiteral("description"),
+                   command != nullptr ? QString::fromUtf8(command->label) : shortcut.id},
+                  {QStringLiteral("preferred_trigger"),
+                   triggerOf(shortcut.modifiers, shortcut.virtualKey)}}});
+        }
+        requests_.request(kGlobalShortcuts, QStringLiteral("BindShortcuts"),
+                          {QVariant::fromValue(QDBusObjectPath(session_)),
+                           QVariant::fromValue(shortcuts), QString()},
+                          {}, [](uint, const QVariantMap&) {});
+    }
+
+    std::vector<Shortcut> shortcuts_;
+    PortalRequests requests_;
+    QString session_;
+    bool bindingDue_ = false;
+};
+
+}  // namespace
+
+HotkeyGrabs* globalShortcutsPortal() {
+    static PortalShortcuts* shortcuts = nullptr;
+    if (shortcuts == nullptr) {
+        if (!portalOffers(kGlobalShortcuts)) return nullptr;
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
+        shortcuts = new PortalShortcuts;
+    }
+    return shortcuts;
+}
+
+}  // namespace ws::x11
+
+#include "global_shortcuts_portal.moc"

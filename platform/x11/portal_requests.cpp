@@ -1,0 +1,76 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include "platform/x11/portal_requests.h"
+#include "platform/x11/session_bus.h"
+
+namespace ws::x11 {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+namespace {
+
+const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+
+}  // namespace
+
+bool portalOffers(const QString& interface) {
+    QDBusConnection* bus = sessionBus();
+    if (bus == nullptr) return false;
+    if (!serviceRunning(kPortalService) &&
+        !bus->interface()->activatableServiceNames().value().contains(kPortalService)) {
+        return false;
+    }
+    // Every portal interface has a version property; one the portal lacks is an error.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << interface << QStringLiteral("version");
+    return bus->call(get, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
+bool PortalRequests::request(const QString& interface, const QString& method,
+                             QVariantList arguments, QVariantMap options, Answer onAnswer) {
+    QDBusConnection* bus = sessionBus();
+    const QString token = QStringLiteral("clicker%1").arg(++count_);
+    QString sender = bus->baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    path_ = QStringLiteral("%1/request/%2/%3").arg(kPortalPath, sender, token);
+    answer_ = std::move(onAnswer);
+    bus->connect(kPortalService, path_, kRequest, QStringLiteral("Response"), this,
+                 SLOT(onResponse(uint, QVariantMap)));
+    options.insert(QStringLiteral("handle_token"), token);
+    arguments.append(options);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, interface, method);
+    call.setArguments(arguments);
+    // The call's own answer is only the request's path.
+    if (bus->call(call, QDBus::Block, 10000).type() == QDBusMessage::ErrorMessage) {
+        bus->disconnect(kPortalService, path_, kRequest, QStringLiteral("Response"), this,
+                        SLOT(onResponse(uint, QVariantMap)));
+        answer_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+QString PortalRequests::sessionHandle(const QVariantMap& results) {
+    const QVariant handle = results.value(QStringLiteral("session_handle"));
+    return handle.userType() == qMetaTypeId<QDBusObjectPath>()
+               ? handle.value<QDBusObjectPath>().path()
+               : handle.toString();
+}
+
+void PortalRequests::onResponse(uint response, const QVariantMap& results) {
+    sessionBus()->disconnect(kPortalService, path_, kRequest, QStringLiteral("Response"), this,
+                             SLOT(onResponse(uint, QVariantMap)));
+    Answer answer = std::move(answer_);
+    answer_ = nullptr;
+    if (answer) answer(response, results);
+}
+
+}  // namespace ws::x11

@@ -1,0 +1,48 @@
+// Requests to the XDG desktop portal (org.freedesktop.portal.Desktop), as its
+// documentation describes them: a method call answers with a request object,
+// whose Response signal brings the result later. The request's path follows
+// from the caller's bus name and a token of its choosing, so the signal is
+// connected before the call and no answer is missed.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+
+namespace ws::x11 {
+
+extern const QString kPortalService;
+extern const QString kPortalPath;
+
+// True when the session bus has the portal, or can start it, and the portal
+// offers that interface.
+bool portalOffers(const QString& interface);
+
+// One request at a time.
+class PortalRequests : public QObject {
+    Q_OBJECT
+
+  public:
+    // Calls the method with arguments, then options with a handle_token;
+    // onAnswer gets the response code (0 granted) and the results. False, and
+    // no answer, when the call itself failed.
+    using Answer = std::function<void(uint response, const QVariantMap& results)>;
+    bool request(const QString& interface, const QString& method, QVariantList arguments,
+                 QVariantMap options, Answer onAnswer);
+
+    // The session handle in CreateSession's results: a string by the
+    // documentation, an object path from some portals.
+    static QString sessionHandle(const QVariantMap& results);
+
+  private slots:
+    void onResponse(uint response, const QVariantMap& results);
+
+  private:
+    QString path_;
+    Answer answer_;
+    int count_ = 0;
+};
+
+}  // namespace ws::x11
