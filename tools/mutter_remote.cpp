@@ -11,6 +11,11 @@
 //         start restored | button <evdev code> <state>
 //       A restore token it gave out with persist_mode 2 restores the session
 //       without asking. Runs until SIGTERM.
+//       With --global-shortcuts it also stands in for the global shortcuts
+//       portal (org.freedesktop.portal.GlobalShortcuts, GNOME 48 and later):
+//       it logs "shortcuts-session", "bind <id> <preferred trigger>" and
+//       "close <session>", and sends Activated for the shortcut that the test
+//       names with method Activate(s ID) of com.brivolt.MutterRemote.
 //       It also moves the pointer for the test, by DX, DY (clamped at the
 //       screen's edges), through a mutter session of its own that lives as
 //       long as it does (input of a session that stops at once may be lost):
@@ -22,7 +27,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusArgument>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QMap>
@@ -58,13 +65,26 @@ class Portal : public QDBusVirtualObject {
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
-        if (message.interface() == QLatin1String("com.brivolt.MutterRemote") &&
-            message.member() == QLatin1String("MoveBy")) {
-            moveBy(message);
+        const QString interface = message.interface();
+        if (interface == QLatin1String("com.brivolt.MutterRemote")) {
+            if (message.member() == QLatin1String("MoveBy")) {
+                moveBy(message);
+            } else if (message.member() == QLatin1String("Activate")) {
+                activate(message);
+            } else {
+                return false;
+            }
             return true;
         }
-        if (message.interface() != QLatin1String("org.freedesktop.portal.RemoteDesktop"))
-            return false;
+        if (interface == QLatin1String("org.freedesktop.DBus.Properties")) return version(message);
+        if (interface == QLatin1String("org.freedesktop.portal.GlobalShortcuts"))
+            return shortcuts(message);
+        if (interface == QLatin1String("org.freedesktop.portal.Session")) {
+            line("close " + message.path());
+            bus_.send(message.createReply());
+            return true;
+        }
+        if (interface != QLatin1String("org.freedesktop.portal.RemoteDesktop")) return false;
         const QList<QVariant> arguments = message.arguments();
         const QString member = message.member();
         const QVariantMap options = qdbus_cast<QVariantMap>(
@@ -110,7 +130,62 @@ class Portal : public QDBusVirtualObject {
         return true;
     }
 
+    bool globalShortcuts = false;
+
   private:
+    // Every portal interface's version property; none for one it lacks.
+    bool version(const QDBusMessage& message) {
+        const QList<QVariant> arguments = message.arguments();
+        const QString interface = arguments.value(0).toString();
+        uint version = 0;
+        if (interface == QLatin1String("org.freedesktop.portal.RemoteDesktop")) version = 2;
+        if (interface == QLatin1String("org.freedesktop.portal.GlobalShortcuts") && globalShortcuts)
+            version = 1;
+        if (message.member() != QLatin1String("Get") || version == 0) return false;
+        bus_.send(message.createReply(QVariant::fromValue(QDBusVariant(version))));
+        return true;
+    }
+
+    bool shortcuts(const QDBusMessage& message) {
+        if (!globalShortcuts) return false;
+        const QList<QVariant> arguments = message.arguments();
+        const QVariantMap options = qdbus_cast<QVariantMap>(arguments.last());
+        if (message.member() == QLatin1String("CreateSession")) {
+            shortcutsSession_ = path(message, QStringLiteral("session"),
+                                     options.value(QStringLiteral("session_handle_token")));
+            line("shortcuts-session");
+            respond(message, options, {{QStringLiteral("session_handle"), shortcutsSession_}});
+        } else if (message.member() == QLatin1String("BindShortcuts")) {
+            const QDBusArgument list = arguments[1].value<QDBusArgument>();
+            list.beginArray();
+            while (!list.atEnd()) {
+                QString id;
+                QVariantMap shortcut;
+                list.beginStructure();
+                list >> id >> shortcut;
+                list.endStructure();
+                line("bind " + id + ' ' +
+                     shortcut.value(QStringLiteral("preferred_trigger")).toString());
+            }
+            list.endArray();
+            respond(message, options, {});
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // A press of a bound shortcut, as the desktop reports one.
+    void activate(const QDBusMessage& message) {
+        QDBusMessage activated = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("Activated"));
+        activated << QVariant::fromValue(QDBusObjectPath(shortcutsSession_))
+                  << message.arguments().value(0).toString() << qulonglong(0) << QVariantMap();
+        bus_.send(activated);
+        bus_.send(message.createReply());
+    }
+
     void moveBy(const QDBusMessage& message) {
         if (pointer_.isEmpty()) pointer_ = startMutterSession(bus_);
         QDBusMessage move = QDBusMessage::createMethodCall(
@@ -155,10 +230,11 @@ class Portal : public QDBusVirtualObject {
     QMap<QString, bool> restoring_;
     QMap<QString, QString> sessions_;
     QString pointer_;
+    QString shortcutsSession_;
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: mutter-remote portal --out LOG\n");
+    std::fprintf(stderr, "usage: mutter-remote portal --out LOG [--global-shortcuts]\n");
     return 2;
 }
 
@@ -174,12 +250,17 @@ void onTerminate(int) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (argc != 4 || std::strcmp(argv[1], "portal") != 0 || std::strcmp(argv[2], "--out") != 0)
+    const bool globalShortcuts = argc == 5 && std::strcmp(argv[4], "--global-shortcuts") == 0;
+    if ((argc != 4 && !globalShortcuts) || std::strcmp(argv[1], "portal") != 0 ||
+        std::strcmp(argv[2], "--out") != 0)
         return usage();
     QFile log(QString::fromLocal8Bit(argv[3]));
     if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) return usage();
     Portal portal(bus, &log);
-    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal) ||
+    portal.globalShortcuts = globalShortcuts;
+    // Sessions live below the portal's object.
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::SubPath) ||
         !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
         std::fprintf(stderr, "mutter-remote: cannot own org.freedesktop.portal.Desktop\n");
         return 1;

@@ -19,12 +19,19 @@ from harness import LineLog, TargetLog, tool, wait_until
 
 
 class GnomeSession(DesktopSession):
+    def __init__(self, name, global_shortcuts=False):
+        """global_shortcuts: the stand-in offers the global shortcuts portal
+        too, as GNOME 48 and later do."""
+        self.global_shortcuts = global_shortcuts
+        super().__init__(name)
+
     def _prepare(self):
         pass
 
     def _start_compositor(self):
         self.portal_log = LineLog(os.path.join(self.artifacts, "portal.log"))
-        self.portal = self.spawn([tool("mutter-remote"), "portal", "--out", self.portal_log.path],
+        self.portal = self.spawn([tool("mutter-remote"), "portal", "--out", self.portal_log.path]
+                                 + (["--global-shortcuts"] if self.global_shortcuts else []),
                                  "portal")
         wait_until(lambda: self.portal_log.lines(), 10, "the portal stand-in to be ready")
         width, height = SCREEN
@@ -68,6 +75,11 @@ class GnomeSession(DesktopSession):
                     return target
             self.move_pointer_by(-width, -height)
         raise AssertionError("the pointer found the native target nowhere")
+
+    def press_shortcut(self, shortcut):
+        """The desktop's report of a press of a bound global shortcut."""
+        self.dbus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                  "com.brivolt.MutterRemote.Activate", f"string:{shortcut}")
 
     def move_pointer_by(self, dx, dy):
         self.dbus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",

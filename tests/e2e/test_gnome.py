@@ -64,6 +64,33 @@ class GnomeClicksTest(unittest.TestCase):
                          ["create-session", f"select-devices {token}", "start restored"])
 
 
+class GnomeShortcutsTest(unittest.TestCase):
+    """Where the desktop offers the global shortcuts portal (GNOME 48 and later)."""
+
+    def test_f7_and_f8_through_the_global_shortcuts_portal(self):
+        session = GnomeSession(self.id().split(".", 1)[-1], global_shortcuts=True)
+        self.addCleanup(session.close)
+        first = session.start_clicker()
+        wait_until(lambda: "bind stop F8" in session.portal_steps(), 10, "the keys to be bound")
+        self.assertEqual(session.portal_steps(),
+                         ["ready", "shortcuts-session", "bind start F7", "bind stop F8"])
+        second = session.start_clicker("second")
+        target = session.start_native_target()
+        self.assertEqual(session.portal_steps()[4:], [], "the second copy asked for no keys")
+        self.assertEqual(session.command("--start")[0], 1, "no copy takes --start")
+
+        session.press_shortcut("start")
+        wait_until(lambda: len(target.log.presses()) >= 20, 10, "clicks after F7")
+        session.press_shortcut("stop")
+        wait_quiet(target.log, 1.0)
+        self.assertEqual({e[1] for e in target.log.presses()}, {1})
+
+        first.stop()  # a close request: its keys go with it
+        wait_until(lambda: any(s.startswith("close ") for s in session.portal_steps()), 10,
+                   "the shortcuts session to be closed")
+        self.assertTrue(second.running())
+
+
 class GnomeCommandLineTest(unittest.TestCase):
     def test_start_and_stop_without_a_running_copy(self):
         with tempfile.TemporaryDirectory() as runtime:
