@@ -58,23 +58,46 @@ class GnomeSession(DesktopSession):
 
     def start_native_target(self, name="native"):
         """Our native Wayland click target, wherever mutter places it, with the
-        pointer inside it: found by moving the pointer over the screen until
-        the target says it entered."""
+        pointer in its middle: found by moving the pointer over the screen
+        until the target says it entered, then brought to the middle by what
+        the target says of the pointer."""
         path = os.path.join(self.artifacts, name + ".log")
         target = self.spawn([tool("wl-click-target"), "--title", name, "--out", path], name)
         target.name = name
         target.log = TargetLog(path)
         wait_until(target.log.mapped, 10, "the native target to be mapped")
         width, height = SCREEN
+        crossings = lambda: [w for w in target.log.lines() if w[0] in ("enter", "motion", "leave")]
         self.move_pointer_by(-width, -height)  # to the top left corner
-        entered = lambda: [w for w in target.log.lines() if w[0] == "enter"]
         for y in range(50, height, 100):
+            self.move_pointer_by(50, y)
             for x in range(50, width, 100):
-                self.move_pointer_by(x if x == 50 else 100, (y if x == 50 else 0))
-                if entered():
-                    return target
+                if crossings():
+                    break
+                self.move_pointer_by(100, 0)
+            if crossings():
+                break
             self.move_pointer_by(-width, -height)
-        raise AssertionError("the pointer found the native target nowhere")
+        if not crossings():
+            raise AssertionError("the pointer found the native target nowhere")
+        middle_x, middle_y = [v // 2 for v in target.log.mapped()[2:4]]
+
+        # The pointer's moves arrive when mutter has handled them: a move may
+        # still be on its way when the target's last report is read.
+        def in_the_middle():
+            last = crossings()[-1]
+            if last[0] == "leave":
+                self.move_pointer_by(-100, 0)  # a step too far
+                return False
+            x, y = int(last[1]), int(last[2])
+            if abs(x - middle_x) <= 1 and abs(y - middle_y) <= 1:
+                return True
+            self.move_pointer_by(middle_x - x, middle_y - y)
+            return False
+
+        wait_until(in_the_middle, 20, "the pointer in the middle of the native target",
+                   interval=0.2)
+        return target
 
     def press_shortcut(self, shortcut):
         """The desktop's report of a press of a bound global shortcut."""

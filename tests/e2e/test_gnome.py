@@ -25,8 +25,12 @@ class GnomeClicksTest(unittest.TestCase):
         arrives; returns the press times."""
         before = len(target.log.presses())
         self.assertEqual(self.session.command("--start"), (0, ""))
-        wait_until(lambda: len(target.log.presses()) - before >= count, 30,
-                   f"{count} presses at the native window")
+        try:
+            wait_until(lambda: len(target.log.presses()) - before >= count, 30,
+                       f"{count} presses at the native window")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; portal: {self.session.portal_steps()}; "
+                                 f"clickers: {[p.stderr() for p in self.session.processes]}")
         self.assertEqual(self.session.command("--stop"), (0, ""))
         wait_quiet(target.log, 1.0)
         presses = [e[4] for e in target.log.presses()[before:]]
