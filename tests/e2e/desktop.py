@@ -97,8 +97,9 @@ class DesktopSession(Session):
             self.bus.wait(5)
             self.bus.stdout.close()
             self.bus = None
-        shutil.rmtree(self.workdir, ignore_errors=True)
+        # Read before the folder goes: without ARTIFACTS_DIR the logs are in it.
         reported = [p.name for p in self.processes if SANITIZER_REPORT.search(p.stderr())]
+        shutil.rmtree(self.workdir, ignore_errors=True)
         if reported:
             raise AssertionError(f"sanitizer reports from {reported}, see {self.artifacts}")
 
