@@ -7,11 +7,11 @@
 // A readable timerfd is delivered on the spot only when no posted message
 // waits; otherwise the tick goes behind everything else as a low-priority
 // posted event, so messages posted before it is handled (PostMessageA has
-// normal priority) come first. And it is held
-// while a click this program injected on its own windows has not come back to
-// it yet, so that the click's consequences (a button that kills the timer,
-// one that posts its window's destruction) are in place before the next tick
-// can inject another one.
+// normal priority) come first. And a tick is held while a click this program
+// injected on its own windows has not come back to it yet, so that the
+// click's consequences (a button that kills the timer, one that posts its
+// window's destruction) are in place before the next tick can inject another
+// one.
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <QCoreApplication>
