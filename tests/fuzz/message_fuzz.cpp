@@ -4,7 +4,8 @@
 // user's clicks, choices and keys. Whatever comes, the program keeps its
 // rules: no fatal error, every injected press is followed at once by its
 // release at the position the cursor was moved to, nothing is injected once
-// the window is gone, and a destroyed window ends the loop with exit code 0.
+// the window is gone, a timer runs exactly while its interval is positive,
+// and a destroyed window ends the loop with exit code 0.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -237,6 +238,21 @@ void checkInjectedInput() {
         fail("nothing is injected once the window is gone");
 }
 
+// A timer unit's interval (property 8) is positive exactly while its
+// window-system timer runs, as the last set or kill of that timer says.
+void checkTimers(const Units& units) {
+    const auto& definitions = rt::runtime().definitions.front().units;
+    for (std::size_t i = 0; i < units.names.size(); ++i) {
+        const ws::Handle h = units.handles[i + 1];
+        if (definitions[i].kind != rt::UnitKind::Timer || !ws::IsWindow(h)) continue;
+        bool running = false;
+        for (const fake::TimerCall& call : fake::timerCalls())
+            if (call.window == h) running = call.kind == fake::TimerCall::Set;
+        const bool positive = rt::readIntProperty(kMainWindow, units.names[i].c_str(), 8) > 0;
+        if (positive != running) fail("a timer runs exactly while its interval is positive");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -266,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fake::endAt(time + 200);
     rt::runMessageLoop();
+    checkTimers(units);
     const int exitCode = rt::endProgram();
 
     if (!fake::messageBoxes().empty()) fail("no fatal error");
