@@ -30,6 +30,11 @@ class FakeInputInjection : public ClickInjection {
             cursor != nullptr && cursor->read(&now) && now.x == x && now.y == y) {
             return;
         }
+        // Absolute motion came with version 3; before it, the pointer stays.
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(fakeInput_)) <
+            ORG_KDE_KWIN_FAKE_INPUT_POINTER_MOTION_ABSOLUTE_SINCE_VERSION) {
+            return;
+        }
         org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(x),
                                                         wl_fixed_from_int(y));
         flushWayland();
