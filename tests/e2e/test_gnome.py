@@ -37,8 +37,19 @@ class GnomeClicksTest(unittest.TestCase):
         self.assertEqual({e[1] for e in target.log.presses()[before:]}, {1}, "left clicks")
         return presses[:count]
 
+    def clicker_at_50ms(self, name="clicker"):
+        """A clicker set to 50 ms (1 ms is for bench-desktops: through the
+        portal each button is two D-Bus messages, too slow for a test's bounds
+        on a sanitizer build)."""
+        clicker = self.session.start_clicker(name)
+        focus = lambda: int(self.session.run([tool("x-probe"), "focus"]).strip(), 16)
+        wait_until(lambda: focus() == clicker.window, 10, f"{name} to have the focus")
+        self.session.x_key("Tab", "Down", "shift+Tab")
+        return clicker
+
     def figures(self, interval, presses):
-        """Which rate, not how exact: bench/ measures that; the figures are printed."""
+        """Which rate, not how exact: bench-desktops measures that; the figures
+        are printed."""
         mean = (presses[-1] - presses[0]) / (len(presses) - 1)
         print(f"remote desktop portal at {interval} ms: {len(presses)} presses, "
               f"mean gap {mean:.3f} ms, {1000 / mean:.0f} a second")
@@ -46,10 +57,7 @@ class GnomeClicksTest(unittest.TestCase):
 
     def test_the_first_start_asks_and_the_next_run_restores_the_session(self):
         session = self.session
-        first = session.start_clicker()
-        focus = lambda: int(session.run([tool("x-probe"), "focus"]).strip(), 16)
-        wait_until(lambda: focus() == first.window, 10, "the clicker to have the focus")
-        session.x_key("Tab", "Down", "shift+Tab")  # 50 ms
+        first = self.clicker_at_50ms()
         target = session.start_native_target()
         self.assertEqual(session.portal_steps(), ["ready"], "nothing asked before clicking")
 
@@ -62,8 +70,8 @@ class GnomeClicksTest(unittest.TestCase):
         self.assertTrue(token)
         first.stop()
 
-        session.start_clicker("second")  # 1 ms
-        self.figures(1, self.click_for(target, 1000))
+        self.clicker_at_50ms("second")
+        self.figures(50, self.click_for(target, 21))
         self.assertEqual(session.portal_steps()[4:],
                          ["create-session", f"select-devices {token}", "start restored"])
 
