@@ -198,16 +198,22 @@ class BusyCoresTest(ClickerTestCase):
         # F8 stops within 50 ms here; the bound leaves room for a loaded machine.
         self.assertLess(last_press - stopped, 500)
 
-        # 50 ms: the timer keeps its phase, so the mean period holds.
+        # 50 ms: the timer keeps its phase, so the presses lie on a line whose
+        # slope is the mean period. A least-squares fit, since a tick late on a
+        # busy machine (30 ms seen) moves a first-to-last mean by its whole delay.
         self.choose(rate_index=1)
         started = self.stamp(recorder, "F7")
-        wait_until(lambda: len(target.log.presses(since=started)) >= 41, 30, "41 clicks")
+        wait_until(lambda: len(target.log.presses(since=started)) >= 61, 30, "61 clicks")
         self.stamp(recorder, "F8")
         wait_quiet(target.log, 0.5)
-        presses = [c[3] for c in clicks(drop_partial(target.log.buttons(since=started)))]
-        mean = (presses[40] - presses[0]) / 40
-        print(f"50 ms: mean period {mean:.2f} ms over 40 periods")
-        self.assertLess(abs(mean - 50), 0.5, f"mean period {mean:.2f} ms")
+        presses = [c[3] for c in clicks(drop_partial(target.log.buttons(since=started)))][:61]
+        middle, average = (len(presses) - 1) / 2, sum(presses) / len(presses)
+        mean = (sum((i - middle) * (t - average) for i, t in enumerate(presses)) /
+                sum((i - middle) ** 2 for i in range(len(presses))))
+        gaps = [b - a for a, b in zip(presses, presses[1:])]
+        print(f"50 ms: mean period {mean:.2f} ms over {len(gaps)} periods "
+              f"(gaps {min(gaps)}..{max(gaps)} ms)")
+        self.assertLess(abs(mean - 50), 0.5, f"mean period {mean:.2f} ms, gaps {gaps}")
         self.assertEqual(held_buttons(self.session), [])
 
 
