@@ -78,10 +78,6 @@ const InputServices& inputServices() {
     return chosen;
 }
 
-bool injectedClicksPending() {
-    return chosen.clicks != nullptr && chosen.clicks->pending();
-}
-
 }  // namespace ws::x11
 
 namespace ws {

@@ -15,9 +15,6 @@ class ClickInjection {
     virtual void moveTo(int x, int y) = 0;
     // mouse_event: MOUSEEVENTF_* flags, dx and dy as the flags say.
     virtual void inject(unsigned flags, unsigned dx, unsigned dy) = 0;
-    // True while injected input must reach one of our windows before the next
-    // timer tick may run.
-    virtual bool pending() const { return false; }
 };
 
 // Keys are MOD_* modifiers with a virtual key; presses go to onHotkeyPressed.
@@ -49,6 +46,19 @@ const InputServices& inputServices();
 
 // From a hotkey provider: a press of a key it holds (auto-repeat filtered).
 void onHotkeyPressed(unsigned modifiers, unsigned virtualKey);
+
+// For click providers (own_window_clicks.cpp), once before their first click:
+// watches what comes back to our windows.
+void watchOwnWindowInput();
+// Whether the X server has the pointer in one of our windows, as its crossing
+// events have told so far (on Xwayland: over one of its surfaces).
+bool pointerInOurWindow();
+// How many releases MOUSEEVENTF_* flags inject.
+int releasesIn(unsigned flags);
+// Releases injected over our windows: timer ticks wait until as many have
+// come in, or a second has passed.
+void awaitInjectedReleases(int releases);
+// True while they have not all come in.
 bool injectedClicksPending();
 
 // The providers, one file each, named by what they talk to. Null when the

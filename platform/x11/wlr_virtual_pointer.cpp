@@ -3,6 +3,13 @@
 // real device's, so they reach native Wayland windows and Xwayland alike.
 // Absolute motion is given over the output layout, which Xwayland's root
 // window spans, so root pixels map one to one.
+//
+// Clicks over our own window come back to us through Xwayland, and the ticks
+// wait for them as for XTest's, but only while Xwayland's crossing events say
+// the pointer is in our window. A query of the X pointer would not do: it
+// goes over another connection than the clicks, and X's position stays where
+// the pointer last was over an X window, while a click over a native window
+// never comes back to us.
 #include <poll.h>
 #include <QGuiApplication>
 #include <QScreen>
@@ -106,6 +113,7 @@ class VirtualPointer : public ClickInjection {
             zwlr_virtual_pointer_v1_button(pointer_, time, button.button, button.state);
             zwlr_virtual_pointer_v1_frame(pointer_);
         }
+        if (pointerInOurWindow()) awaitInjectedReleases(releasesIn(flags));
         flush();
     }
 
@@ -155,6 +163,7 @@ ClickInjection* wlrVirtualPointer() {
         wl_display_disconnect(display);
         return nullptr;
     }
+    watchOwnWindowInput();
     injection = new VirtualPointer(display, pointer);
     return injection;
 }

@@ -6,24 +6,19 @@
 // is: a window manager holding a passive grab on our frame (click to focus)
 // gets the press first and replays it when it likes. So we ask the server
 // which window the pointer is over, and when it is one of ours the ticks wait
-// until as many releases have come in on our connection.
+// until as many releases have come in on our connection (own_window_clicks.cpp).
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWindow>
 #include <map>
 #include <set>
 
 #include "platform/x11/input_services.h"
-#include "platform/x11/timers.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xquerypointer.h"
 
-#include <X11/extensions/XI2proto.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 namespace ws::x11 {
@@ -65,19 +60,6 @@ void pressButton(Display* display, unsigned button, bool press) {
     dropKeptPointerReading();
     if (haveXTest(display))
         XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
-}
-
-// A release swallowed on the way (another client's active grab, a window
-// manager that does not replay) must not stop the ticks for good.
-constexpr int kReleaseWaitMs = 1000;
-
-int releasesAwaited = 0;
-QTimer* releaseWait = nullptr;
-
-void stopAwaitingReleases() {
-    releasesAwaited = 0;
-    releaseWait->stop();
-    releaseHeldTicks();
 }
 
 // Root child (window manager frame, or the window itself when unmanaged) of
@@ -136,41 +118,13 @@ bool pointerOverOurWindow(Display* display) {
     return false;
 }
 
-// XInput's major opcode (Qt takes pointer events from it when present) and the
-// master pointer our fake events go through.
-int inputOpcode = -1;
-int masterPointer = -1;
-
-void onReleaseArrived() {
-    if (releasesAwaited > 0 && --releasesAwaited == 0) stopAwaitingReleases();
-}
-
-// Counted as they come off the connection, before Qt hands them to the widgets
-// (which it does right after, in the same pass, before any posted event): the
-// tick released here is posted at low priority, so whatever the widget's
-// handler posts or kills in answer still comes first. Counting here rather
-// than at the widgets also counts releases Qt drops, e.g. on a window blocked
-// by a modal one.
-class ReleaseWatcher : public QObject, public QAbstractNativeEventFilter {
+// Frames change when a window manager comes, goes or reframes a window.
+class FrameWatcher : public QObject, public QAbstractNativeEventFilter {
   public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         switch (event->response_type & 0x7F) {
-            case XCB_BUTTON_RELEASE:
-                onReleaseArrived();
-                break;
-            case XCB_GE_GENERIC: {
-                auto* device = reinterpret_cast<const xXIDeviceEvent*>(event);
-                // Qt also listens to the slave devices, whose copy of a click
-                // is not held by a window manager's grab: only the master's
-                // release is the one the widgets get.
-                if (device->extension == inputOpcode && device->evtype == XI_ButtonRelease &&
-                    device->deviceid == masterPointer) {
-                    onReleaseArrived();
-                }
-                break;
-            }
             case XCB_REPARENT_NOTIFY:
                 frameOf().erase(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window);
                 break;
@@ -185,19 +139,9 @@ class ReleaseWatcher : public QObject, public QAbstractNativeEventFilter {
 };
 
 void watchInjectedClicks() {
-    auto* watcher = new ReleaseWatcher;
+    watchOwnWindowInput();
+    auto* watcher = new FrameWatcher;
     QCoreApplication::instance()->installNativeEventFilter(watcher);
-    if (Display* display = xDisplay()) {
-        int firstEvent = 0, firstError = 0;
-        if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &firstEvent, &firstError) ||
-            !XIGetClientPointer(display, None, &masterPointer)) {
-            inputOpcode = -1;
-        }
-    }
-    releaseWait = new QTimer(watcher);
-    releaseWait->setSingleShot(true);
-    releaseWait->setInterval(kReleaseWaitMs);
-    QObject::connect(releaseWait, &QTimer::timeout, watcher, [] { stopAwaitingReleases(); });
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      watcher, [] {
                          if (Display* display = pointerDisplay(); unflushed && display != nullptr)
@@ -235,20 +179,14 @@ class XTestInjection : public ClickInjection {
         if (flags & MOUSEEVENTF_LEFTUP) pressButton(display, 1, false);
         if (flags & MOUSEEVENTF_RIGHTDOWN) pressButton(display, 3, true);
         if (flags & MOUSEEVENTF_RIGHTUP) pressButton(display, 3, false);
-        const int releases = ((flags & MOUSEEVENTF_LEFTUP) != 0 ? 1 : 0) +
-                             ((flags & MOUSEEVENTF_RIGHTUP) != 0 ? 1 : 0);
+        const int releases = releasesIn(flags);
         if (releases == 0) {
             unflushed = true;
             return;
         }
-        if (haveXTest(display) && releaseWait != nullptr && pointerOverOurWindow(display)) {
-            releasesAwaited += releases;
-            releaseWait->start();
-        }
+        if (haveXTest(display) && pointerOverOurWindow(display)) awaitInjectedReleases(releases);
         flushInjected(display);
     }
-
-    bool pending() const override { return releasesAwaited > 0; }
 };
 
 }  // namespace

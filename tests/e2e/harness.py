@@ -190,7 +190,30 @@ class RecorderLog(LineLog):
                 for w in self.lines() if w[0] == "button-press" and int(w[4]) >= since]
 
 
-class Session:
+class XQueries:
+    """What the X server tells of the clicker's units and of the pointer, for a
+    session that can `run` a program on it, tells a window's `geometry` and
+    has the definition's `layout`."""
+
+    def pointer(self):
+        """Where the X server has the pointer (on Xwayland: where it was last
+        over an X window)."""
+        out = self.run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=") for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    def client_origin(self, window):
+        x, y = self.geometry(window)[:2]
+        return x, y
+
+    def unit_point(self, window, unit):
+        """Root coordinates of a unit's centre."""
+        origin_x, origin_y = self.client_origin(window)
+        x, y = self.layout.centre(unit)
+        return origin_x + x, origin_y + y
+
+
+class Session(XQueries):
     """One throwaway X server (optionally with openbox) and everything run on it."""
 
     def __init__(self, name, window_manager=True, screen=SCREEN):
@@ -357,16 +380,6 @@ class Session:
         words = self.run([tool("x-probe"), "geometry", hex(window)]).split()
         return tuple(int(v) for v in words[1:5] + words[6:10])
 
-    def client_origin(self, window):
-        x, y = self.geometry(window)[:2]
-        return x, y
-
-    def unit_point(self, window, unit):
-        """Root coordinates of a unit's centre."""
-        origin_x, origin_y = self.client_origin(window)
-        x, y = self.layout.centre(unit)
-        return origin_x + x, origin_y + y
-
     def focus(self):
         return int(self.run([tool("x-probe"), "focus"]).strip(), 16)
 
@@ -433,10 +446,6 @@ class Session:
         self.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat",
                   str(abs(notches)), "--delay", "40", button])
 
-    def pointer(self):
-        out = self.run(["xdotool", "getmouselocation", "--shell"])
-        values = dict(line.split("=") for line in out.split())
-        return int(values["X"]), int(values["Y"])
 
 
 class ClickerTestCase(unittest.TestCase):

@@ -98,6 +98,57 @@ class SwayClicksTest(SwayTestCase):
         self.assertEqual(late, [], f"ticks well after the stop at {stopped}")
 
 
+class SwayOwnButtonsTest(SwayTestCase):
+    """At 1 ms a click on the clicker's own window (on Xwayland) is handled
+    before the next tick clicks: the first on Stop stops, the first on Exit
+    ends the program."""
+
+    def over_own_button(self, unit):
+        """The pointer over a button of the clicker (at 1 ms, left single),
+        the input recorder on Xwayland, the native target beside."""
+        (clicker,), target, point = self.start_with_native_target()
+        recorder = self.session.start_recorder()
+        centre = self.session.unit_point(clicker.window, unit)
+        self.session.move_pointer(*centre)
+
+        # Xwayland follows the pointer only over X windows; sway puts it there
+        # as a fraction of the output, which may come out a pixel short.
+        def over_button():
+            x, y = self.session.pointer()
+            return (x, y) if abs(x - centre[0]) <= 1 and abs(y - centre[1]) <= 1 else None
+
+        button = wait_until(over_button, 5, f"the pointer over {unit} at {centre}")
+        return clicker, target, point, recorder, button
+
+    def test_first_click_over_stop_stops_clicking(self):
+        clicker, target, point, recorder, stop = self.over_own_button("按钮2")
+        self.session.key("F7")
+        wait_until(recorder.log.button_presses, 5, "the first click")
+        wait_quiet(recorder.log, 0.3)
+        self.assertEqual([p[:3] for p in recorder.log.button_presses()], [(1,) + stop],
+                         "exactly one click, on Stop")
+        # Stopped, not held: nothing reaches the native target, not even after
+        # the longest a tick waits for a click to come back (a second).
+        before = len(target.log.buttons())
+        self.session.move_pointer(*POINTER)
+        wait_until(lambda: self._pointer_in_target(target), 5, "the pointer back on the target")
+        wait_quiet(target.log, 1.5)
+        self.assertEqual(target.log.buttons()[before:], [], "clicks after Stop")
+        # And F7 clicks again, now into the native window at full rate.
+        started, stopped, events = self.click_with_keys(target, LEFT_SINGLE, 1, 100)
+        self.assert_ticks(drop_partial(events), LEFT_SINGLE, 1, point, started, float("inf"))
+        self.assertTrue(clicker.running())
+
+    def test_first_click_over_exit_ends_the_program(self):
+        clicker, target, point, recorder, exit_button = self.over_own_button("按钮5")
+        self.session.key("F7")
+        self.assert_exits(clicker, 0)
+        wait_quiet(recorder.log, 0.3)
+        self.assertEqual([p[:3] for p in recorder.log.button_presses()], [(1,) + exit_button],
+                         "exactly one click, on Exit")
+        self.assertEqual(target.log.buttons(), [], "clicks at the native target")
+
+
 class SwayWindowTest(SwayTestCase):
     def test_title_size_and_keyboard_rules_then_keys_free_at_exit(self):
         (clicker,), target, point = self.start_with_native_target()

@@ -41,7 +41,8 @@ import subprocess
 import tempfile
 import time
 
-from harness import SANITIZER_REPORT, TITLE, Process, TargetLog, tool, wait_until
+from harness import (SANITIZER_REPORT, TITLE, Process, RecorderLog, TargetLog, UnitLayout,
+                     XQueries, tool, wait_until)
 
 UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 UID = 65534
@@ -91,7 +92,7 @@ class Keyboard:
         self._stderr.close()
 
 
-class SwaySession:
+class SwaySession(XQueries):
     """One headless sway with Xwayland, and everything run on it as `UID`.
 
     `config` adds lines to sway's configuration (a user's key bindings); in
@@ -107,6 +108,7 @@ class SwaySession:
         self.compositor = None
         self.keyboard = None
         self.clickers = []
+        self.layout = UnitLayout()
         try:
             self._prepare(config)
             self._start_compositor()
@@ -121,7 +123,7 @@ class SwaySession:
         self.bin = os.path.join(self.workdir, "bin")
         os.makedirs(self.bin)
         self.programs = {"clicker": shutil.copy(os.environ["CLICKER"], self.bin)}
-        for name in ("wl-click-target", "wl-keys", "x-probe", "x-close"):
+        for name in ("wl-click-target", "wl-keys", "x-probe", "x-close", "input-recorder"):
             self.programs[name] = shutil.copy(tool(name), self.bin)
         self.home = os.path.join(self.workdir, "home")
         self.runtime = os.path.join(self.workdir, "runtime")
@@ -245,6 +247,14 @@ class SwaySession:
         process.log = TargetLog(path)
         wait_until(process.log.mapped, 10, "the native target to be mapped")
         wait_until(lambda: self.view(app_id=NATIVE_APP_ID), 10, "sway to show the target")
+        return process
+
+    def start_recorder(self):
+        """The input recorder on Xwayland: what reaches X windows."""
+        path = os.path.join(self.logs, "input.log")
+        process = self.spawn([self.programs["input-recorder"], "--out", path], "input-recorder")
+        process.log = RecorderLog(path)
+        wait_until(lambda: process.log.lines(), 10, "the input recorder to start")
         return process
 
     # --- what sway shows ------------------------------------------------------------------
