@@ -50,8 +50,8 @@ void onHotkeyPressed(unsigned modifiers, unsigned virtualKey);
 // For click providers (own_window_clicks.cpp), once before their first click:
 // watches what comes back to our windows.
 void watchOwnWindowInput();
-// Whether the X server has the pointer in one of our windows, as its crossing
-// events have told so far (on Xwayland: over one of its surfaces).
+// Whether the pointer has moved into one of our windows, as the X server's
+// events have told so far (on Xwayland: while it is over one of its surfaces).
 bool pointerInOurWindow();
 // How many releases MOUSEEVENTF_* flags inject.
 int releasesIn(unsigned flags);

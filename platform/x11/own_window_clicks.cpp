@@ -2,11 +2,13 @@
 // program has to handle before its next timer tick: the ticks wait until as
 // many releases have come in on Qt's connection.
 //
-// Which window the pointer is in, as the X server's crossing events last told
-// it, is for providers whose input does not go through the X server. On
-// Xwayland a query would answer where the pointer last was over an X window;
-// crossings follow the compositor's pointer, since Xwayland leaves our window
-// for its root when the pointer leaves its surfaces.
+// Whether the pointer is in one of our windows, from the X server's crossing
+// and motion events, is for providers whose input does not go through the X
+// server. On Xwayland a query would answer where the pointer last was over an
+// X window. Crossings follow the compositor's pointer (Xwayland leaves our
+// window for its root when the pointer leaves its surfaces), except that a
+// window mapped under that stale position is entered too, with no motion: so
+// the pointer counts as in our window once it has moved there.
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -30,8 +32,10 @@ constexpr int kReleaseWaitMs = 1000;
 int releasesAwaited = 0;
 QTimer* releaseWait = nullptr;
 
-// Our windows the pointer is in (more than one while it is in a child).
+// Our windows the pointer is in (more than one while it is in a child), and
+// whether it has moved since it came into them.
 std::set<xcb_window_t> windowsEntered;
+bool movedInside = false;
 
 void stopAwaitingReleases() {
     releasesAwaited = 0;
@@ -43,6 +47,15 @@ void onReleaseArrived() {
     if (releasesAwaited > 0 && --releasesAwaited == 0) stopAwaitingReleases();
 }
 
+void forgetWindow(xcb_window_t window) {
+    windowsEntered.erase(window);
+    if (windowsEntered.empty()) movedInside = false;
+}
+
+void onMotion() {
+    if (!windowsEntered.empty()) movedInside = true;
+}
+
 void onCrossing(bool enter, xcb_window_t window, int mode, int detail) {
     if (window == xRootWindow()) return;  // Qt listens there too: not one of ours
     if (enter) {
@@ -50,7 +63,7 @@ void onCrossing(bool enter, xcb_window_t window, int mode, int detail) {
         return;
     }
     if (detail == XCB_NOTIFY_DETAIL_INFERIOR) return;  // into a child: still in
-    windowsEntered.erase(window);
+    forgetWindow(window);
     // The pointer has moved off our windows: a release still awaited would
     // have come before, or does not come to us at all. A grab (a window
     // manager's on click, replayed to us after) is no move.
@@ -85,11 +98,14 @@ class OwnWindowWatcher : public QObject, public QAbstractNativeEventFilter {
                            crossing->mode, crossing->detail);
                 break;
             }
+            case XCB_MOTION_NOTIFY:
+                onMotion();
+                break;
             case XCB_GE_GENERIC:
                 onInputEvent(event);
                 break;
             case XCB_DESTROY_NOTIFY:
-                windowsEntered.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+                forgetWindow(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
                 break;
             default:
                 break;
@@ -106,6 +122,8 @@ class OwnWindowWatcher : public QObject, public QAbstractNativeEventFilter {
         if (device->extension != inputOpcode || device->deviceid != masterPointer) return;
         if (device->evtype == XI_ButtonRelease) {
             onReleaseArrived();
+        } else if (device->evtype == XI_Motion) {
+            onMotion();
         } else if (device->evtype == XI_Enter || device->evtype == XI_Leave) {
             auto* crossing = reinterpret_cast<const xXIEnterEvent*>(event);
             onCrossing(crossing->evtype == XI_Enter, crossing->event, crossing->mode,
@@ -145,7 +163,7 @@ void awaitInjectedReleases(int releases) {
 }
 
 bool pointerInOurWindow() {
-    return !windowsEntered.empty();
+    return !windowsEntered.empty() && movedInside;
 }
 
 bool injectedClicksPending() {
