@@ -140,7 +140,7 @@ class FrameWatcher : public QObject, public QAbstractNativeEventFilter {
 
 void watchInjectedClicks() {
     watchOwnWindowInput();
-    auto* watcher = new FrameWatcher;
+    static auto* watcher = new FrameWatcher;  // for the life of the program
     QCoreApplication::instance()->installNativeEventFilter(watcher);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      watcher, [] {
