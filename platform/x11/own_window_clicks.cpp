@@ -9,7 +9,6 @@
 // window for its root when the pointer leaves its surfaces), except that a
 // window mapped under that stale position is entered too, with no motion: so
 // the pointer counts as in our window once it has moved there.
-#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QTimer>
