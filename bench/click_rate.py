@@ -183,6 +183,49 @@ def print_summary(rows, scenarios):
               + ", ".join(f"{v:.2f}" for v in values))
 
 
+def measure_x11(interval, count):
+    """The clicker into an X client on Xvfb: the yardstick of the desktop benchmarks."""
+    return dict(measure_clicker(interval, count), source="X11")
+
+
+def compare_sessions(description, measures, legend, extra_arguments=()):
+    """Runs each measure at 1 and 50 ms, alternating their order round by
+    round, and prints the table of runs: the main of the benchmarks that
+    put other sessions beside X11. extra_arguments: (option, environment
+    variable) pairs, each a required path passed to the session harness."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--clicker", required=True)
+    parser.add_argument("--tools", required=True)
+    for option, _ in extra_arguments:
+        parser.add_argument(option, required=True)
+    parser.add_argument("--definition",
+                        default=os.path.join(HERE, "..", "app", "main_window.def"))
+    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--clicks-at-1ms", type=int, default=5000)
+    parser.add_argument("--clicks-at-50ms", type=int, default=200)
+    args = parser.parse_args()
+    os.environ.update(CLICKER=os.path.abspath(args.clicker),
+                      TOOLS_DIR=os.path.abspath(args.tools),
+                      WINDOW_DEFINITION=os.path.abspath(args.definition))
+    for option, variable in extra_arguments:
+        os.environ[variable] = os.path.abspath(getattr(args, option.lstrip("-").replace("-", "_")))
+    os.environ.pop("ARTIFACTS_DIR", None)
+
+    rows = []
+    for round_number in range(1, args.rounds + 1):
+        for interval, count in ((1, args.clicks_at_1ms), (50, args.clicks_at_50ms)):
+            order = list(measures) if round_number % 2 else list(reversed(measures))
+            for name, measure in order:
+                print(f"round {round_number}: {name} at {interval} ms ({count} clicks)...",
+                      file=sys.stderr, flush=True)
+                rows.append(dict(measure(interval, count), scenario=f"{interval}ms",
+                                 round=round_number))
+    print()
+    print_runs(rows)
+    print()
+    print(legend)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--clicker", required=True)

@@ -16,7 +16,6 @@ Usage: bench/desktop_click_rate.py --clicker PROGRAM --tools DIR --desktop-entry
                                    [--clicks-at-1ms N] [--clicks-at-50ms N]
 """
 
-import argparse
 import os
 import sys
 import time
@@ -100,43 +99,13 @@ class Offset:
         return self.target.log.presses()[self.skip:]
 
 
-def measure_x11(interval, count):
-    return dict(click_rate.measure_clicker(interval, count), source="X11")
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--clicker", required=True)
-    parser.add_argument("--tools", required=True)
-    parser.add_argument("--desktop-entry", required=True)
-    parser.add_argument("--definition",
-                        default=os.path.join(HERE, "..", "app", "main_window.def"))
-    parser.add_argument("--rounds", type=int, default=2)
-    parser.add_argument("--clicks-at-1ms", type=int, default=5000)
-    parser.add_argument("--clicks-at-50ms", type=int, default=200)
-    args = parser.parse_args()
-    os.environ.update(CLICKER=os.path.abspath(args.clicker),
-                      TOOLS_DIR=os.path.abspath(args.tools),
-                      WINDOW_DEFINITION=os.path.abspath(args.definition),
-                      DESKTOP_ENTRY=os.path.abspath(args.desktop_entry))
-    os.environ.pop("ARTIFACTS_DIR", None)
-
-    rows = []
-    for round_number in range(1, args.rounds + 1):
-        for interval, count in ((1, args.clicks_at_1ms), (50, args.clicks_at_50ms)):
-            order = [measure_kde, measure_gnome, measure_x11]
-            if round_number % 2 == 0:
-                order.reverse()
-            for measure_one in order:
-                print(f"round {round_number}: {measure_one.__name__.split('_')[1]} at "
-                      f"{interval} ms ({count} clicks)...", file=sys.stderr, flush=True)
-                rows.append(dict(measure_one(interval, count), scenario=f"{interval}ms",
-                                 round=round_number))
-    print()
-    click_rate.print_runs(rows)
-    print()
-    print("KWin, mutter: clicks into a native Wayland window (times as the target read them); "
-          "X11: the same program into an X client on Xvfb (the X server's times)")
+    click_rate.compare_sessions(
+        __doc__.splitlines()[0],
+        [("KWin", measure_kde), ("mutter", measure_gnome), ("X11", click_rate.measure_x11)],
+        "KWin, mutter: clicks into a native Wayland window (times as the target read them); "
+        "X11: the same program into an X client on Xvfb (the X server's times)",
+        extra_arguments=[("--desktop-entry", "DESKTOP_ENTRY")])
 
 
 if __name__ == "__main__":

@@ -12,7 +12,6 @@ Usage: bench/sway_click_rate.py --clicker PROGRAM --tools DIR [--definition FILE
                                 [--rounds N] [--clicks-at-1ms N] [--clicks-at-50ms N]
 """
 
-import argparse
 import os
 import sys
 import time
@@ -56,41 +55,11 @@ def measure_sway(interval, count):
         session.close()
 
 
-def measure_x11(interval, count):
-    return dict(click_rate.measure_clicker(interval, count), source="X11")
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--clicker", required=True)
-    parser.add_argument("--tools", required=True)
-    parser.add_argument("--definition",
-                        default=os.path.join(HERE, "..", "app", "main_window.def"))
-    parser.add_argument("--rounds", type=int, default=2)
-    parser.add_argument("--clicks-at-1ms", type=int, default=5000)
-    parser.add_argument("--clicks-at-50ms", type=int, default=200)
-    args = parser.parse_args()
-    os.environ.update(CLICKER=os.path.abspath(args.clicker),
-                      TOOLS_DIR=os.path.abspath(args.tools),
-                      WINDOW_DEFINITION=os.path.abspath(args.definition))
-    os.environ.pop("ARTIFACTS_DIR", None)
-
-    rows = []
-    for round_number in range(1, args.rounds + 1):
-        for interval, count in ((1, args.clicks_at_1ms), (50, args.clicks_at_50ms)):
-            order = [measure_sway, measure_x11]
-            if round_number % 2 == 0:
-                order.reverse()
-            for measure in order:
-                print(f"round {round_number}: {measure.__name__.split('_')[1]} at {interval} ms "
-                      f"({count} clicks)...", file=sys.stderr, flush=True)
-                rows.append(dict(measure(interval, count), scenario=f"{interval}ms",
-                                 round=round_number))
-    print()
-    click_rate.print_runs(rows)
-    print()
-    print("sway: clicks into a native Wayland window (times as the target read them); "
-          "X11: the same program into an X client on Xvfb (the X server's times)")
+    click_rate.compare_sessions(
+        __doc__.splitlines()[0], [("sway", measure_sway), ("X11", click_rate.measure_x11)],
+        "sway: clicks into a native Wayland window (times as the target read them); "
+        "X11: the same program into an X client on Xvfb (the X server's times)")
 
 
 if __name__ == "__main__":
