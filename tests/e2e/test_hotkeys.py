@@ -33,6 +33,9 @@ class HotkeysTest(ClickerTestCase):
         target = self.target_beside()
         clicker = self.start()
         self.session.move_pointer(*centre_of(target))  # the clicks between F7 and F8 land here
+        # The boxes are compared with how they looked before the keys: after
+        # the first paint, which a slow build does well after the window maps.
+        self.session.wait_for_refreshes(clicker.window)
         kind_box = self.session.unit_rect(clicker.window, "组合框1", inset=2)
         rate_box = self.session.unit_rect(clicker.window, "组合框2", inset=2)
         kinds, rates = self.session.grab(kind_box), self.session.grab(rate_box)

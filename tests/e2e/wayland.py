@@ -270,7 +270,11 @@ class SwaySession(XQueries):
             for child in node.get("floating_nodes", []):
                 walk(child, True)
 
-        walk(self.swaymsg("-t", "get_tree"), False)
+        # swaymsg may print nothing while sway is busy (just after its Xwayland
+        # has gone): no views this time; the callers poll.
+        tree = self.swaymsg("-t", "get_tree")
+        if tree is not None:
+            walk(tree, False)
         return found
 
     def view(self, **match):
