@@ -288,9 +288,18 @@ class SwaySession(XQueries):
 
     def focus(self, **match):
         criteria = " ".join(f'{k}="{v}"' for k, v in match.items())
+        (key, value), = match.items()
         self.swaymsg(f"[{criteria}] focus")
-        wait_until(lambda: (self.focused() or {}).get(next(iter(match))) == next(
-            iter(match.values())), 5, f"the focus on {criteria}")
+
+        def focused():
+            if (self.focused() or {}).get(key) == value:
+                return True
+            # A sway busy with its Xwayland (gone, or starting again) may have
+            # answered nothing and done nothing: ask again.
+            self.swaymsg(f"[{criteria}] focus", check=False)
+            return False
+
+        wait_until(focused, 10, f"the focus on {criteria}")
 
     def xwayland_pid(self):
         """The session's Xwayland (sway starts it detached): the one serving our display."""
