@@ -188,28 +188,37 @@ def measure_x11(interval, count):
     return dict(measure_clicker(interval, count), source="X11")
 
 
+def benchmark_arguments(description, rounds, more=()):
+    """Parses the options every click benchmark takes, plus `more` ((option,
+    keyword arguments) pairs), and hands the program, tools and window
+    definition they name to the session harness through the environment."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--clicker", required=True)
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--definition",
+                        default=os.path.join(HERE, "..", "app", "main_window.def"))
+    parser.add_argument("--rounds", type=int, default=rounds)
+    parser.add_argument("--clicks-at-1ms", type=int, default=5000)
+    parser.add_argument("--clicks-at-50ms", type=int, default=200)
+    for option, options in more:
+        parser.add_argument(option, **options)
+    args = parser.parse_args()
+    os.environ.update(CLICKER=os.path.abspath(args.clicker),
+                      TOOLS_DIR=os.path.abspath(args.tools),
+                      WINDOW_DEFINITION=os.path.abspath(args.definition))
+    os.environ.pop("ARTIFACTS_DIR", None)  # logs go to each run's own temporary folder
+    return args
+
+
 def compare_sessions(description, measures, legend, extra_arguments=()):
     """Runs each measure at 1 and 50 ms, alternating their order round by
     round, and prints the table of runs: the main of the benchmarks that
     put other sessions beside X11. extra_arguments: (option, environment
     variable) pairs, each a required path passed to the session harness."""
-    parser = argparse.ArgumentParser(description=description)
-    parser.add_argument("--clicker", required=True)
-    parser.add_argument("--tools", required=True)
-    for option, _ in extra_arguments:
-        parser.add_argument(option, required=True)
-    parser.add_argument("--definition",
-                        default=os.path.join(HERE, "..", "app", "main_window.def"))
-    parser.add_argument("--rounds", type=int, default=2)
-    parser.add_argument("--clicks-at-1ms", type=int, default=5000)
-    parser.add_argument("--clicks-at-50ms", type=int, default=200)
-    args = parser.parse_args()
-    os.environ.update(CLICKER=os.path.abspath(args.clicker),
-                      TOOLS_DIR=os.path.abspath(args.tools),
-                      WINDOW_DEFINITION=os.path.abspath(args.definition))
+    args = benchmark_arguments(description, 2,
+                               [(option, {"required": True}) for option, _ in extra_arguments])
     for option, variable in extra_arguments:
         os.environ[variable] = os.path.abspath(getattr(args, option.lstrip("-").replace("-", "_")))
-    os.environ.pop("ARTIFACTS_DIR", None)
 
     rows = []
     for round_number in range(1, args.rounds + 1):
@@ -227,21 +236,10 @@ def compare_sessions(description, measures, legend, extra_arguments=()):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--clicker", required=True)
-    parser.add_argument("--tools", required=True)
-    parser.add_argument("--definition",
-                        default=os.path.join(HERE, "..", "app", "main_window.def"))
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--scenario", action="append", choices=list(SCENARIOS),
-                        help="run only these (repeatable); all by default")
-    parser.add_argument("--clicks-at-1ms", type=int, default=5000)
-    parser.add_argument("--clicks-at-50ms", type=int, default=200)
-    args = parser.parse_args()
-    os.environ.update(CLICKER=os.path.abspath(args.clicker),
-                      TOOLS_DIR=os.path.abspath(args.tools),
-                      WINDOW_DEFINITION=os.path.abspath(args.definition))
-    os.environ.pop("ARTIFACTS_DIR", None)  # logs go to each run's own temporary folder
+    args = benchmark_arguments(
+        __doc__.splitlines()[0], 3,
+        [("--scenario", dict(action="append", choices=list(SCENARIOS),
+                             help="run only these (repeatable); all by default"))])
     scenarios = args.scenario or list(SCENARIOS)
 
     rows = []
