@@ -65,7 +65,7 @@ class ClickingTest(SessionTestCase):
                 for earlier, later in zip(starts, starts[1:]):
                     self.assertGreaterEqual(later - earlier, 900, "ticks of the 1000 ms rate")
                 target.close()
-                self.session.helper("close", p.handle)
+                self.session.command("close", p.handle)
                 self.assertEqual(p.exit_code(), 0)
 
     def test_f7_at_one_millisecond_clicks_at_the_1_ms_period(self):
@@ -123,10 +123,12 @@ class ClickingTest(SessionTestCase):
         print("\n50 ms timer under Wine: period %.2f ms over %d clicks (gaps %d..%d)" % (
             mean, n, min(gaps), max(gaps)))
         self.assertLessEqual(abs(mean - 50), 0.5, "the mean interval within 1 %")
-        # Ticks that fell due meanwhile merge into one: a short gap is only the
-        # kept phase coming back after a tick that a busy machine made late,
-        # never a burst of ticks to catch up.
-        self.assertGreaterEqual(min(gaps), 10, "a burst of ticks: %s" % gaps)
+        # Ticks that fell due meanwhile merge into one. A short gap is the kept
+        # phase coming back after a tick that a busy machine made late, by up
+        # to a period; three presses within one period are ticks bunched up to
+        # catch up.
+        self.assertGreaterEqual(min(a + b for a, b in zip(gaps, gaps[1:])), 40,
+                                "a burst of ticks: %s" % gaps)
         # Over the Stop button, the program's next click is one on its own Stop.
         self.session.move_cursor(*p.centre_of(STOP_BUTTON))
         wait_until(lambda: p.focus() == STOP_BUTTON, 10, "a click on the Stop button")
@@ -155,7 +157,7 @@ class ClickingTest(SessionTestCase):
                                  "exactly one click, on the button")
                 if button == STOP_BUTTON:
                     self.assertEqual(p.window()["visible"], "1", "stopped, not gone")
-                    self.session.helper("close", p.handle)
+                    self.session.command("close", p.handle)
                     self.assertEqual(p.exit_code(), 0)
                 recorder.close()
 
@@ -167,8 +169,7 @@ class ClickingTest(SessionTestCase):
         self.session.move_cursor(*target.centre)
 
         def f7():
-            lines, code = self.session.helper("keys", "F7")
-            self.assertEqual(code, 0, lines)
+            lines = self.session.command("keys", "F7")
             return int(lines[-1].split()[-1])  # when it was sent
 
         def ticks(since):

@@ -45,7 +45,7 @@ class InstancesTest(SessionTestCase):
         self.assertEqual({m[0] for m in messages} - RIGHT, set(),
                          "only the first instance's right clicks")
 
-        self.session.helper("close", first.handle)
+        self.session.command("close", first.handle)
         first.wait_gone()
         self.assertEqual(first.exit_code(), 0)
         self.assertTrue(second.window()["visible"] == "1", "the second instance runs on")
@@ -54,7 +54,7 @@ class InstancesTest(SessionTestCase):
         self.session.keys("F7")
         self.assertEqual(wait_quiet(target.count, 0.7, 10, "the target"), count,
                          "F7 does nothing to the second instance")
-        self.session.helper("close", second.handle)
+        self.session.command("close", second.handle)
         second.wait_gone()
         self.assertEqual(second.exit_code(), 0)
 

@@ -112,7 +112,7 @@ class WindowTest(SessionTestCase):
         self.session.keys("Tab", "Tab")
         wait_until(lambda: p.focus() == START_BUTTON, 10, "the focus on the Start button")
         other = self.click_target(activatable=True)
-        self.session.helper("activate", other.handle)
+        self.session.command("activate", other.handle)
         wait_until(lambda: p.window()["foreground"] == "0", 10, "the program to lose activation")
         p.activate()
         wait_until(lambda: p.focus() == START_BUTTON, 10, "the focus to come back")
@@ -152,7 +152,7 @@ class TextsTest(SessionTestCase):
                         continue
                     i = 3 * ((y - rect[1]) * width + (x - rect[0]))
                     pixels[x - rect[0], y - rect[1]] = raw[i:i + 3]
-        self.session.helper("close", p.handle)
+        self.session.command("close", p.handle)
         self.assertEqual(p.exit_code(), 0)
         return pixels
 

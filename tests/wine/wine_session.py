@@ -103,6 +103,13 @@ class Session:
         self.xvfb, self.display = start_xvfb(["-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
 
     def _prepare_prefix(self):
+        # One Wine server for the whole session, ended by close(): left to
+        # itself it ends a few seconds after its last program, and each call
+        # after that would start it and Wine's services anew.
+        os.makedirs(self.env["WINEPREFIX"])
+        subprocess.run(["timeout", "30", "wineserver", "-p"], env=self.env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         # Without a window manager, Wine's own frames: captions are drawn and
         # closing a window does not stall.
         self.wine(["wineboot", "-i"], timeout=180)
@@ -153,20 +160,56 @@ class Session:
 
     def helper(self, *args, lang=None, timeout=30):
         """Runs one helper sub-command; returns its output lines and exit code."""
-        done = self.wine([HELPER] + [str(a) for a in args], timeout=timeout, lang=lang,
-                         check=False)
-        lines = done.stdout.decode("utf-8").replace("\r\n", "\n").splitlines()
+        lines, done = self._helper(args, lang, timeout)
         return lines, done.returncode
 
-    def keys(self, *names):
-        lines, code = self.helper("keys", *names)
-        if code != 0:
-            raise AssertionError("keys %s: %s" % (names, lines))
+    def command(self, *args, timeout=30):
+        """Runs a helper sub-command that has to succeed; returns its output lines."""
+        lines, done = self._helper(args, None, timeout)
+        if done.returncode != 0:
+            raise AssertionError("helper %s ended with %d%s: %s %s" % (
+                " ".join(str(a) for a in args), done.returncode,
+                " (timed out)" if done.returncode == 124 else "", lines,
+                done.stderr.decode(errors="replace")[-2000:]))
+        return lines
 
-    def move_cursor(self, x, y):
-        lines, code = self.helper("move", x, y)
-        if code != 0:
-            raise AssertionError("move %d %d: %s" % (x, y, lines))
+    def _helper(self, args, lang, timeout):
+        done = self.wine([HELPER] + [str(a) for a in args], timeout=timeout, lang=lang,
+                         check=False)
+        return done.stdout.decode("utf-8").replace("\r\n", "\n").splitlines(), done
+
+    def keys(self, *names):
+        self.command("keys", *names)
+
+    def pointer(self):
+        """Where the X server has the pointer."""
+        out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True,
+                             timeout=30).stdout.decode()
+        fields = dict(line.split("=", 1) for line in out.split())
+        return int(fields["X"]), int(fields["Y"])
+
+    def move_cursor(self, x, y, hold=0.3, timeout=30):
+        """Puts the cursor at (x, y) and returns once it stays there.
+
+        A Wine program whose window has just appeared under the pointer hands
+        Wine, a while later, the position the X server gave it with the
+        window's first pointer events. On a busy machine that can come after
+        the move and takes the cursor back, in the X server as in Wine; the
+        move is made again then."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.command("move", x, y)
+            held = time.monotonic()
+            while self.pointer() == (x, y):
+                if time.monotonic() - held >= hold:
+                    return
+                time.sleep(0.02)
+            if time.monotonic() > deadline:
+                raise AssertionError("the cursor did not stay at %d,%d but went to %d,%d" % (
+                    (x, y) + self.pointer()))
+            # Where Wine already has the cursor, SetCursorPos leaves the pointer alone.
+            self.command("move", x - 1 if x > 0 else x + 1, y)
 
     def screenshot(self, name, rect=None):
         """Saves the screen, or the rect (left, top, right, bottom) of it, as a
@@ -236,29 +279,21 @@ class Program:
 
     def wait_window(self, title=TITLE, timeout=30):
         """Waits until the program's window is shown; returns its handle."""
-        lines, code = self.session.helper("wait", selector(title), int(timeout * 1000),
-                                          timeout=timeout + 30)
-        if code != 0:
-            raise AssertionError("no window %r: %s" % (title, lines))
+        lines = self.session.command("wait", selector(title), int(timeout * 1000),
+                                     timeout=timeout + 30)
         self.handle = lines[-1].split()[1]
         return self.handle
 
     def window(self):
-        lines, code = self.session.helper("window", self.handle)
-        if code != 0:
-            raise AssertionError("window %s: %s" % (self.handle, lines))
-        return parse_fields(lines)
+        return parse_fields(self.session.command("window", self.handle))
 
     def rect(self):
         return tuple(int(v) for v in self.window()["rect"].split())
 
     def children(self):
         """{control id: dict of its fields} for every window inside."""
-        lines, code = self.session.helper("children", self.handle)
-        if code != 0:
-            raise AssertionError("children %s: %s" % (self.handle, lines))
         found = {}
-        for line in lines:
+        for line in self.session.command("children", self.handle):
             m = CHILD.match(line)
             if not m:
                 continue
@@ -278,13 +313,10 @@ class Program:
         return (left + right) // 2, (top + bottom) // 2
 
     def focus(self):
-        lines, code = self.session.helper("focus", self.handle)
-        if code != 0:
-            raise AssertionError("focus %s: %s" % (self.handle, lines))
-        return int(parse_fields(lines)["focus"].split()[2])
+        return int(parse_fields(self.session.command("focus", self.handle))["focus"].split()[2])
 
     def activate(self):
-        self.session.helper("activate", self.handle)
+        self.session.command("activate", self.handle)
         wait_until(lambda: self.window()["foreground"] == "1", 10, "the program's activation")
 
     def exit_code(self, timeout=30):
@@ -294,10 +326,7 @@ class Program:
             raise AssertionError("the program did not end within %d s" % timeout)
 
     def wait_gone(self, timeout=30):
-        lines, code = self.session.helper("wait-gone", self.handle, int(timeout * 1000),
-                                          timeout=timeout + 30)
-        if code != 0:
-            raise AssertionError("window %s still there: %s" % (self.handle, lines))
+        self.session.command("wait-gone", self.handle, int(timeout * 1000), timeout=timeout + 30)
 
     def stop(self):
         stop_process(self.process)
