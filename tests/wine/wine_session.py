@@ -205,9 +205,11 @@ class Session:
                 if time.monotonic() - held >= hold:
                     return
                 time.sleep(0.02)
+            went = self.pointer()
             if time.monotonic() > deadline:
                 raise AssertionError("the cursor did not stay at %d,%d but went to %d,%d" % (
-                    (x, y) + self.pointer()))
+                    (x, y) + went))
+            print("\nthe cursor went from %d,%d back to %d,%d: moved again" % ((x, y) + went))
             # Where Wine already has the cursor, SetCursorPos leaves the pointer alone.
             self.command("move", x - 1 if x > 0 else x + 1, y)
 
