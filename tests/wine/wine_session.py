@@ -103,11 +103,13 @@ class Session:
         self.xvfb, self.display = start_xvfb(["-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
 
     def _prepare_prefix(self):
-        # One Wine server for the whole session, ended by close(): left to
-        # itself it ends a few seconds after its last program, and each call
-        # after that would start it and Wine's services anew.
+        # One Wine server for the whole session, ended by close(). Left to
+        # itself it ends three seconds after its last program, and a call in
+        # that moment may find it going away; each call after that would start
+        # it and Wine's services anew. A minute covers every pause between the
+        # programs of a test, and a session whose test was killed ends then.
         os.makedirs(self.env["WINEPREFIX"])
-        subprocess.run(["timeout", "30", "wineserver", "-p"], env=self.env, check=True,
+        subprocess.run(["timeout", "30", "wineserver", "-p60"], env=self.env, check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         # Without a window manager, Wine's own frames: captions are drawn and
@@ -152,11 +154,13 @@ class Session:
                 " ".join(args), done.returncode, done.stderr.decode(errors="replace")))
         return done
 
-    def start(self, program, lang=None, stdout=subprocess.DEVNULL, timeout=300):
+    def start(self, program, lang=None, stderr=subprocess.DEVNULL, timeout=300):
         env = self.env if lang is None else self.environment(lang)
+        if stderr is not subprocess.DEVNULL:
+            env = dict(env, WINEDEBUG="-all,err+all")  # what Wine itself found wrong
         return subprocess.Popen(["timeout", str(timeout), "wine", program], env=env,
-                                stdin=subprocess.DEVNULL, stdout=stdout,
-                                stderr=subprocess.DEVNULL)
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=stderr)
 
     def helper(self, *args, lang=None, timeout=30):
         """Runs one helper sub-command; returns its output lines and exit code."""
@@ -276,13 +280,22 @@ class Program:
 
     def __init__(self, session, program=None, lang=None, timeout=300):
         self.session = session
-        self.process = session.start(program or PROGRAM, lang=lang, timeout=timeout)
+        self.log = os.path.join(session.root, "program-%d.log" % time.monotonic_ns())
+        with open(self.log, "wb") as log:
+            self.process = session.start(program or PROGRAM, lang=lang, stderr=log,
+                                         timeout=timeout)
         self.handle = None
 
     def wait_window(self, title=TITLE, timeout=30):
         """Waits until the program's window is shown; returns its handle."""
-        lines = self.session.command("wait", selector(title), int(timeout * 1000),
-                                     timeout=timeout + 30)
+        lines, code = self.session.helper("wait", selector(title), int(timeout * 1000),
+                                          timeout=timeout + 30)
+        if code != 0:
+            with open(self.log, "rb") as log:
+                said = log.read()[-3000:].decode(errors="replace")
+            raise AssertionError("no window %r (helper: %d %s); the program %s; it said: %s" % (
+                title, code, lines, "runs" if self.process.poll() is None else
+                "ended with %d" % self.process.returncode, said))
         self.handle = lines[-1].split()[1]
         return self.handle
 
