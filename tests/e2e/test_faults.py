@@ -12,6 +12,7 @@ import unittest
 
 from harness import (ClickerTestCase, centre_of, clicks, drop_partial, tool,
                      wait_quiet, wait_until)
+from periods import steady_period  # tests/periods.py, on the path that harness set
 
 FATAL = "运行时出错!\n\n错误信息：{}\n"
 DISPLAY_LOST = FATAL.format("与显示服务器的连接已断开!")
@@ -198,22 +199,20 @@ class BusyCoresTest(ClickerTestCase):
         # F8 stops within 50 ms here; the bound leaves room for a loaded machine.
         self.assertLess(last_press - stopped, 500)
 
-        # 50 ms: the timer keeps its phase, so the presses lie on a line whose
-        # slope is the mean period. A least-squares fit, since a tick late on a
-        # busy machine (30 ms seen) moves a first-to-last mean by its whole delay.
+        # 50 ms: the mean period over the steady gaps (tests/periods.py); a
+        # tick held back past the next one's time is merged with it.
         self.choose(rate_index=1)
         started = self.stamp(recorder, "F7")
         wait_until(lambda: len(target.log.presses(since=started)) >= 61, 30, "61 clicks")
         self.stamp(recorder, "F8")
         wait_quiet(target.log, 0.5)
         presses = [c[3] for c in clicks(drop_partial(target.log.buttons(since=started)))][:61]
-        middle, average = (len(presses) - 1) / 2, sum(presses) / len(presses)
-        mean = (sum((i - middle) * (t - average) for i, t in enumerate(presses)) /
-                sum((i - middle) ** 2 for i in range(len(presses))))
+        mean, left_out = steady_period(presses, 50)
         gaps = [b - a for a, b in zip(presses, presses[1:])]
-        print(f"50 ms: mean period {mean:.2f} ms over {len(gaps)} periods "
-              f"(gaps {min(gaps)}..{max(gaps)} ms)")
+        print(f"50 ms: mean period {mean:.2f} ms over {len(gaps) - left_out} steady gaps, "
+              f"{left_out} left out (gaps {min(gaps)}..{max(gaps)} ms)")
         self.assertLess(abs(mean - 50), 0.5, f"mean period {mean:.2f} ms, gaps {gaps}")
+        self.assertLessEqual(left_out, len(gaps) // 4, f"irregular ticks: {gaps}")
         self.assertEqual(held_buttons(self.session), [])
 
 

@@ -5,6 +5,7 @@ import unittest
 
 from wine_session import (EXIT_BUTTON, KIND_COMBO, RATE_COMBO, START_BUTTON, STOP_BUTTON,
                           SessionTestCase, wait_quiet, wait_until)
+from periods import steady_period  # tests/periods.py, on the path that wine_session set
 
 DOWN = ("WM_LBUTTONDOWN", "WM_LBUTTONDBLCLK")
 # What one tick delivers to a CS_DBLCLKS window, by kind, with ticks further
@@ -114,15 +115,11 @@ class ClickingTest(SessionTestCase):
         wait_until(lambda: len(presses_of(target.messages())) >= 41, 20, "forty-one clicks")
         presses = presses_of(target.messages())
         gaps = [b - a for a, b in zip(presses, presses[1:])]
-        # The period is the slope of a line through the presses: a late first
-        # or last tick would skew a first-to-last mean.
-        n = len(presses)
-        middle_index, middle_time = (n - 1) / 2, sum(presses) / n
-        mean = (sum((i - middle_index) * (t - middle_time) for i, t in enumerate(presses)) /
-                sum((i - middle_index) ** 2 for i in range(n)))
-        print("\n50 ms timer under Wine: period %.2f ms over %d clicks (gaps %d..%d)" % (
-            mean, n, min(gaps), max(gaps)))
+        mean, left_out = steady_period(presses, 50)
+        print("\n50 ms timer under Wine: period %.2f ms over %d steady gaps, %d left out"
+              " (gaps %d..%d)" % (mean, len(gaps) - left_out, left_out, min(gaps), max(gaps)))
         self.assertLessEqual(abs(mean - 50), 0.5, "the mean interval within 1 %")
+        self.assertLessEqual(left_out, len(gaps) // 4, "irregular ticks: %s" % gaps)
         # Ticks that fell due meanwhile merge into one. A short gap is the kept
         # phase coming back after a tick that a busy machine made late, by up
         # to a period; three presses within one period are ticks bunched up to
