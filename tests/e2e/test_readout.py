@@ -1,5 +1,6 @@
 """The position readout and the credit colour, read off the screen."""
 
+import time
 import unittest
 
 from harness import ClickerTestCase
@@ -54,20 +55,31 @@ class CreditColourTest(ClickerTestCase):
     window_manager = False
 
     def test_credit_colour_follows_the_fixed_sequence(self):
+        started = time.monotonic()
         clicker = self.session.start_clicker()
         rect = self.session.unit_rect(clicker.window, "标签7", inset=1)
+        samples = self.session.sample(rect, 3000)
+        sampled_until = time.monotonic()
         # A rectangle of one colour is the label before its first paint.
-        inks = [ink for _, _, back, ink in self.session.sample(rect, 3000) if ink != back]
-        seen = [ink for i, ink in enumerate(inks) if i == 0 or ink != inks[i - 1]]
+        inks = [(ms, ink) for ms, _, back, ink in samples if ink != back]
+        seen = [ink for i, (_, ink) in enumerate(inks) if i == 0 or ink != inks[i - 1][1]]
         if seen[0] == "ff0000":  # the defined red, before the first refresh
             seen.pop(0)
-        expected = [as_rgb(v) for v in lcg_values(60)]
-        self.assertIn(seen[0], expected[:3], f"first colour after red; seen {seen[:5]}")
+        expected = [as_rgb(v) for v in lcg_values(1000)]
+        self.assertIn(seen[0], expected, f"the sequence; seen {seen[:5]}")
         start = expected.index(seen[0])
+        # The label is refreshed every 100 ms from the window's creation on, so
+        # by the time a colour was first seen there cannot have been more
+        # refreshes than 100 ms periods since the program started. The sampler
+        # ran for its 3 s and had started by then at the latest.
+        first_seen = next(ms for ms, ink in inks if ink == seen[0])
+        seen_by = (sampled_until - started) * 1000 - 3000 + first_seen
+        self.assertLessEqual(start, seen_by / 100,
+                             f"colour {start + 1} of the sequence first seen at most "
+                             f"{seen_by:.0f} ms after the start; seen {seen[:5]}")
         self.assertGreaterEqual(len(seen), 20, "refreshes in 3 s")
         self.assertEqual(seen, expected[start:start + len(seen)])
         self.assertTrue(all(c[4:] == "00" and int(c[2:4], 16) <= 127 for c in seen))
-
 
 if __name__ == "__main__":
     unittest.main()
