@@ -20,6 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from periods import steady_period  # noqa: E402  (tests/periods.py, shared as well)
 from xvfb import start_xvfb  # noqa: E402  (tests/xvfb.py, shared with the other harness)
 
 TITLE = "Brivolt鼠标自动点击器"
@@ -538,12 +539,16 @@ class ClickerTestCase(unittest.TestCase):
                             f"the presses of one double click {presses}")
         firsts = [tick[0][3] for tick in grouped]
         self.assertGreaterEqual(firsts[0] - started, rate_ms - 2, "first tick one period later")
-        # Which rate, not how exact (bench/ measures that): a late tick on a
-        # busy machine makes one gap long and, the phase being kept, the next short.
-        spacing = (firsts[-1] - firsts[0]) / (len(firsts) - 1)
+        # Which rate, not how exact (bench/ measures that). The phase is kept:
+        # a late tick on a busy machine makes one gap long and the next short,
+        # and ticks held back past the next one's time come as one. So no more
+        # ticks than periods, with room for a late first tick and time stamps
+        # that a busy server bunched, and a gap of about one period among them.
         gaps = [b - a for a, b in zip(firsts, firsts[1:])]
-        self.assertTrue(0.6 * rate_ms <= spacing <= 1.6 * rate_ms,
-                        f"ticks {spacing:.1f} ms apart on average, not {rate_ms}: {gaps}")
+        self.assertLessEqual(len(gaps), 1.5 * (firsts[-1] - firsts[0]) / rate_ms + 2,
+                             f"ticks closer than {rate_ms} ms: {gaps}")
+        self.assertLess(steady_period(firsts, rate_ms)[1], len(gaps),
+                        f"no gap of about {rate_ms} ms: {gaps}")
         late = [t for t in firsts if t > stopped]
         self.assertLessEqual(len(late), 1, f"ticks after the stop at {stopped}: {late}")
         return grouped
