@@ -541,14 +541,16 @@ class ClickerTestCase(unittest.TestCase):
         self.assertGreaterEqual(firsts[0] - started, rate_ms - 2, "first tick one period later")
         # Which rate, not how exact (bench/ measures that). The phase is kept:
         # a late tick on a busy machine makes one gap long and the next short,
-        # and ticks held back past the next one's time come as one. So no more
-        # ticks than periods, with room for a late first tick and time stamps
-        # that a busy server bunched, and a gap of about one period among them.
+        # so the mean gap is about one period; or ticks held back past the
+        # next one's time came as one, and then there are no more ticks than
+        # periods (with room for a late first tick and time stamps that a busy
+        # server bunched) and a gap of about one period among them.
         gaps = [b - a for a, b in zip(firsts, firsts[1:])]
-        self.assertLessEqual(len(gaps), 1.5 * (firsts[-1] - firsts[0]) / rate_ms + 2,
-                             f"ticks closer than {rate_ms} ms: {gaps}")
-        self.assertLess(steady_period(firsts, rate_ms)[1], len(gaps),
-                        f"no gap of about {rate_ms} ms: {gaps}")
+        spacing = (firsts[-1] - firsts[0]) / len(gaps)
+        merged = (len(gaps) <= 1.5 * (firsts[-1] - firsts[0]) / rate_ms + 2 and
+                  steady_period(firsts, rate_ms)[1] < len(gaps))
+        self.assertTrue(0.6 * rate_ms <= spacing <= 1.6 * rate_ms or merged,
+                        f"ticks {spacing:.1f} ms apart on average, not {rate_ms}: {gaps}")
         late = [t for t in firsts if t > stopped]
         self.assertLessEqual(len(late), 1, f"ticks after the stop at {stopped}: {late}")
         return grouped

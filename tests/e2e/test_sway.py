@@ -94,7 +94,9 @@ class SwayClicksTest(SwayTestCase):
         grouped = self.assert_ticks(drop_partial(events), LEFT_SINGLE, 1, point, started,
                                     float("inf"))
         # F8 takes a few milliseconds through sway's IPC; then nothing more.
-        late = [t[0][3] for t in grouped if t[0][3] > stopped + 50]
+        # The bound leaves room for a busy machine, where sway stamps a backlog
+        # of clicks sent before F8 with the time it takes them.
+        late = [t[0][3] for t in grouped if t[0][3] > stopped + 500]
         self.assertEqual(late, [], f"ticks well after the stop at {stopped}")
 
 
