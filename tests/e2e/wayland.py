@@ -61,23 +61,28 @@ class Keyboard:
 
     def __init__(self, program, env, logdir):
         self._stderr = open(os.path.join(logdir, "wl-keys.err"), "wb")
+        # Unbuffered: select() sees only what is still in the pipe, so lines
+        # that a buffered reader had already taken in would wait for nothing.
         self.popen = subprocess.Popen(UNPRIVILEGED + [program, "--stdin"], env=env,
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                      stderr=self._stderr, text=True, bufsize=1)
+                                      stderr=self._stderr, bufsize=0)
+        self._read = b""
 
     def type(self, *keys, timeout=10):
         """Types keys; returns their press times (CLOCK_MONOTONIC ms)."""
-        self.popen.stdin.write(" ".join(keys) + "\n")
-        self.popen.stdin.flush()
+        self.popen.stdin.write((" ".join(keys) + "\n").encode())
         times, deadline = [], time.monotonic() + timeout
         while True:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.popen.stdout], [], [], left)[0]:
-                raise AssertionError(f"wl-keys did not type {keys} in {timeout} s")
-            line = self.popen.stdout.readline()
-            if not line:
-                raise AssertionError(f"wl-keys ended with {self.popen.wait()} typing {keys}")
-            if line.strip() == "done":
+            while b"\n" not in self._read:
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([self.popen.stdout], [], [], left)[0]:
+                    raise AssertionError(f"wl-keys did not type {keys} in {timeout} s")
+                chunk = os.read(self.popen.stdout.fileno(), 4096)
+                if not chunk:
+                    raise AssertionError(f"wl-keys ended with {self.popen.wait()} typing {keys}")
+                self._read += chunk
+            line, _, self._read = self._read.partition(b"\n")
+            if line.strip() == b"done":
                 return times
             times.append(int(line.split()[1]))
 
