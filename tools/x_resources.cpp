@@ -40,10 +40,11 @@ int main(int argc, char** argv) {
     for (long i = 0; i < count; ++i) {
         if (XResGetClientPid(&ids[i]) != pid) continue;
         ++clients;
+        const auto& [client, length, value] = ids[i];  // the client's id, and its value
         int types = 0;
         XResType* resources = nullptr;
         // The 1.0 calls return non-zero on success, the 1.2 ones Success (0).
-        if (!XResQueryClientResources(display, ids[i].spec.client, &types, &resources)) continue;
+        if (!XResQueryClientResources(display, client.client, &types, &resources)) continue;
         for (int t = 0; t < types; ++t) {
             char* name = XGetAtomName(display, resources[t].resource_type);
             byType[name != nullptr ? name : "?"] += resources[t].count;

@@ -154,13 +154,14 @@ class Session:
                 " ".join(args), done.returncode, done.stderr.decode(errors="replace")))
         return done
 
-    def start(self, program, lang=None, stderr=subprocess.DEVNULL, timeout=300):
-        env = self.env if lang is None else self.environment(lang)
-        if stderr is not subprocess.DEVNULL:
-            env = dict(env, WINEDEBUG="-all,err+all")  # what Wine itself found wrong
+    def start(self, program, log, lang=None, timeout=300):
+        """Starts a program; its standard error, with what Wine itself found
+        wrong, goes to the file `log`."""
+        env = dict(self.env if lang is None else self.environment(lang),
+                   WINEDEBUG="-all,err+all")
         return subprocess.Popen(["timeout", str(timeout), "wine", program], env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=stderr)
+                                stderr=log)
 
     def helper(self, *args, lang=None, timeout=30):
         """Runs one helper sub-command; returns its output lines and exit code."""
@@ -282,8 +283,7 @@ class Program:
         self.session = session
         self.log = os.path.join(session.root, "program-%d.log" % time.monotonic_ns())
         with open(self.log, "wb") as log:
-            self.process = session.start(program or PROGRAM, lang=lang, stderr=log,
-                                         timeout=timeout)
+            self.process = session.start(program or PROGRAM, log, lang=lang, timeout=timeout)
         self.handle = None
 
     def wait_window(self, title=TITLE, timeout=30):
