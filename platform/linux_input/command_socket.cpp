@@ -16,11 +16,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/x11/command_socket.h"
-#include "platform/x11/hotkey_commands.h"
-#include "platform/x11/input_services.h"
+#include "platform/linux_input/hotkey_commands.h"
+#include "platform/linux_input/providers.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 constexpr int kAnswerWaitMs = 2000;
@@ -41,7 +40,7 @@ bool answering(const QString& path) {
 
 class CommandSocket : public HotkeyGrabs {
   public:
-    CommandSocket() : keys_(xKeyGrabs()) {}
+    explicit CommandSocket(HotkeyGrabs* keys) : keys_(keys) {}
 
     bool grab(unsigned modifiers, unsigned virtualKey) override {
         const HotkeyCommand* command = hotkeyCommandOf(modifiers, virtualKey);
@@ -87,7 +86,7 @@ class CommandSocket : public HotkeyGrabs {
         const QByteArray name = client->readLine().trimmed();
         const HotkeyCommand* command = hotkeyCommandNamed(name.constData());
         const bool held = command != nullptr && held_.count(command->name) != 0;
-        if (held) onHotkeyPressed(command->modifiers, command->virtualKey);
+        if (held) host().hotkeyPressed(command->modifiers, command->virtualKey);
         client->write(held ? "ok\n" : "refused\n");
         client->flush();
     }
@@ -99,8 +98,8 @@ class CommandSocket : public HotkeyGrabs {
 
 }  // namespace
 
-HotkeyGrabs* commandSocketHotkeys() {
-    static CommandSocket* hotkeys = new CommandSocket;
+HotkeyGrabs* commandSocketHotkeys(HotkeyGrabs* keys) {
+    static CommandSocket* hotkeys = new CommandSocket(keys);
     return hotkeys;
 }
 
@@ -133,4 +132,4 @@ int passCommandLine(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

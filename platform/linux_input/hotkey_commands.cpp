@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/x11/hotkey_commands.h"
+#include "platform/linux_input/hotkey_commands.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 const HotkeyCommand commands[] = {
@@ -27,4 +27,4 @@ const HotkeyCommand* hotkeyCommandNamed(const char* name) {
     return nullptr;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

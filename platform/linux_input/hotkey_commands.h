@@ -3,7 +3,7 @@
 // where a desktop gives none.
 #pragma once
 
-namespace ws::x11 {
+namespace ws::linux_input {
 
 struct HotkeyCommand {
     const char* name;   // on the command line: --start, --stop
@@ -16,4 +16,4 @@ struct HotkeyCommand {
 const HotkeyCommand* hotkeyCommandOf(unsigned modifiers, unsigned virtualKey);
 const HotkeyCommand* hotkeyCommandNamed(const char* name);
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -1,5 +1,5 @@
-// The choice of input providers for the session, and the pointer calls that
-// go to them.
+// The choice of input providers for the session, every choice and fallback
+// in one place, and the pointer calls that go to them.
 //
 // In an X11 session the X server gives all three. In a Wayland session the
 // window is an X window on Xwayland, which sees the pointer and the keys only
@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/x11/input_services.h"
+#include "platform/linux_input/providers.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 InputServices chosen;
+InputHost givenHost{};
 
 // Without a live reading, the position last known: a new X11 reading (the
 // pointer has moved over an X window) or where SetCursorPos put it.
@@ -38,7 +39,12 @@ bool waylandSession() {
 
 }  // namespace
 
-void chooseInputServices() {
+const InputHost& host() {
+    return givenHost;
+}
+
+void chooseInputServices(const InputHost& host) {
+    givenHost = host;
     if (!waylandSession()) {
         chosen.hotkeys = xKeyGrabs();
         chosen.clicks = xtestInjection();
@@ -50,21 +56,22 @@ void chooseInputServices() {
     if (chosen.hotkeys == nullptr) chosen.hotkeys = kglobalaccelHotkeys();
     if (chosen.hotkeys == nullptr) chosen.hotkeys = globalShortcutsPortal();
     if (chosen.hotkeys == nullptr) {
-        chosen.hotkeys = commandSocketHotkeys();
+        chosen.hotkeys = commandSocketHotkeys(xKeyGrabs());
         reportMissing(
             "offers no global hotkeys: F7 and F8 work only while an X11 window has the focus; "
             "bind keys to `brivolt-clicker --start` and `--stop` in the desktop's settings");
     }
     chosen.clicks = wlrVirtualPointer();
     if (chosen.clicks == nullptr) chosen.clicks = kwinFakeInput();
-    if (chosen.clicks == nullptr) chosen.clicks = remoteDesktopPortal();
+    // Refused by the user, the portal's clicks reach X windows only.
+    if (chosen.clicks == nullptr) chosen.clicks = remoteDesktopPortal(xtestInjection());
     if (chosen.clicks == nullptr) {
         chosen.clicks = xtestInjection();
         reportMissing("offers no virtual pointer: clicks reach X11 windows only");
     }
     // KWin runs scripts that may tell; no other compositor tells a client
     // where the pointer is.
-    chosen.cursor = kwinScriptReading();
+    chosen.cursor = kwinScriptReading(xQueryPointerReading());
     if (chosen.cursor != nullptr) {
         cursorLive = true;
         return;
@@ -78,12 +85,12 @@ const InputServices& inputServices() {
     return chosen;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input
 
 namespace ws {
 
 int GetCursorPos(Point* point) {
-    using namespace x11;
+    using namespace linux_input;
     if (chosen.cursor == nullptr || point == nullptr) return 0;
     Point reading{};
     const bool read = chosen.cursor->read(&reading);
@@ -103,7 +110,7 @@ int GetCursorPos(Point* point) {
 }
 
 int SetCursorPos(int x, int y) {
-    using namespace x11;
+    using namespace linux_input;
     if (chosen.clicks == nullptr) return 0;
     const Point target{x, y};
     if (!cursorLive) {
@@ -117,7 +124,8 @@ int SetCursorPos(int x, int y) {
 }
 
 void mouse_event(unsigned flags, unsigned dx, unsigned dy, unsigned, std::uintptr_t) {
-    if (x11::ClickInjection* clicks = x11::chosen.clicks) clicks->inject(flags, dx, dy);
+    if (linux_input::ClickInjection* clicks = linux_input::chosen.clicks)
+        clicks->inject(flags, dx, dy);
 }
 
 }  // namespace ws

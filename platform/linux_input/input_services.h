@@ -2,11 +2,19 @@
 // provider chosen at start-up for the session the program runs in: injected
 // clicks (SetCursorPos, mouse_event), global hotkeys (RegisterHotKey) and the
 // cursor position (GetCursorPos). The window itself is always an X window.
+//
+// This is the one header of the providers that the window system includes;
+// what the providers need of the window system it hands them in InputHost.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/platform.h"
 
-namespace ws::x11 {
+struct _XDisplay;
+struct xcb_connection_t;
+
+namespace ws::linux_input {
 
 class ClickInjection {
   public:
@@ -17,7 +25,8 @@ class ClickInjection {
     virtual void inject(unsigned flags, unsigned dx, unsigned dy) = 0;
 };
 
-// Keys are MOD_* modifiers with a virtual key; presses go to onHotkeyPressed.
+// Keys are MOD_* modifiers with a virtual key; presses go to the host's
+// hotkeyPressed.
 class HotkeyGrabs {
   public:
     virtual ~HotkeyGrabs() = default;
@@ -39,41 +48,31 @@ struct InputServices {
     CursorReading* cursor = nullptr;
 };
 
+// What the window system gives the providers: its X connection (Qt's) and
+// the calls that go back to it. The connection calls answer null once the
+// display is gone.
+struct InputHost {
+    _XDisplay* (*display)();
+    xcb_connection_t* (*connection)();
+    std::uint32_t (*rootWindow)();
+    // A press of a key a provider holds (auto-repeat filtered).
+    void (*hotkeyPressed)(unsigned modifiers, unsigned virtualKey);
+    // Ticks held back for injected clicks go out again.
+    void (*releaseHeldTicks)();
+};
+
 // Once, after the application is up.
-void chooseInputServices();
+void chooseInputServices(const InputHost& host);
 // Null members before chooseInputServices.
 const InputServices& inputServices();
 
-// From a hotkey provider: a press of a key it holds (auto-repeat filtered).
-void onHotkeyPressed(unsigned modifiers, unsigned virtualKey);
-
-// For click providers (own_window_clicks.cpp), once before their first click:
-// watches what comes back to our windows.
-void watchOwnWindowInput();
-// Whether the pointer has moved into one of our windows, as the X server's
-// events have told so far (on Xwayland: while it is over one of its surfaces).
-bool pointerInOurWindow();
-// How many releases MOUSEEVENTF_* flags inject.
-int releasesIn(unsigned flags);
-// Releases injected over our windows: timer ticks wait until as many have
-// come in, or a second has passed.
-void awaitInjectedReleases(int releases);
-// True while they have not all come in.
+// True while releases injected over our windows have not all come back:
+// timer ticks wait for them (or a second).
 bool injectedClicksPending();
 
-// The providers, one file each, named by what they talk to. Null when the
-// session does not offer what the provider needs.
-ClickInjection* xtestInjection();
-HotkeyGrabs* xKeyGrabs();
-CursorReading* xQueryPointerReading();
-ClickInjection* wlrVirtualPointer();    // zwlr_virtual_pointer_manager_v1
-HotkeyGrabs* swayIpcHotkeys();          // sway's IPC socket (SWAYSOCK)
-ClickInjection* kwinFakeInput();        // org_kde_kwin_fake_input
-HotkeyGrabs* kglobalaccelHotkeys();     // KDE's org.kde.kglobalaccel
-CursorReading* kwinScriptReading();     // a KWin script reporting workspace.cursorPos
-ClickInjection* remoteDesktopPortal();  // org.freedesktop.portal.RemoteDesktop
-HotkeyGrabs* globalShortcutsPortal();   // org.freedesktop.portal.GlobalShortcuts
-// F7 and F8 as X11 grabs, and as --start and --stop from another copy.
-HotkeyGrabs* commandSocketHotkeys();
+// For a command line of exactly one --start or --stop: passes it on to the
+// running copy and returns the exit status (0 passed, 1 no running copy takes
+// it); -1 for any other command line, which starts the program as usual.
+int passCommandLine(int argc, char** argv);
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -1,4 +1,4 @@
-#include "platform/x11/key_symbols.h"
+#include "platform/linux_input/key_symbols.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-namespace ws::x11 {
+namespace ws::linux_input {
 
 unsigned long keysymOf(unsigned virtualKey) {
     if (virtualKey >= 'A' && virtualKey <= 'Z') return XK_a + (virtualKey - 'A');
@@ -35,4 +35,4 @@ const char* keysymNameOf(unsigned virtualKey) {
     return keysym == NoSymbol ? nullptr : XKeysymToString(keysym);
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

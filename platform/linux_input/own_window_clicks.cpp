@@ -14,14 +14,14 @@
 #include <QTimer>
 #include <set>
 
-#include "platform/x11/input_services.h"
-#include "platform/x11/timers.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/linux_input/providers.h"
 
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #include <X11/extensions/XI2proto.h>
 #include <X11/extensions/XInput2.h>
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 // A release swallowed on the way (another client's active grab, a window
@@ -39,7 +39,7 @@ bool movedInside = false;
 void stopAwaitingReleases() {
     releasesAwaited = 0;
     releaseWait->stop();
-    releaseHeldTicks();
+    host().releaseHeldTicks();
 }
 
 void onReleaseArrived() {
@@ -56,7 +56,7 @@ void onMotion() {
 }
 
 void onCrossing(bool enter, xcb_window_t window, int mode, int detail) {
-    if (window == xRootWindow()) return;  // Qt listens there too: not one of ours
+    if (window == host().rootWindow()) return;  // Qt listens there too: not one of ours
     if (enter) {
         windowsEntered.insert(window);
         return;
@@ -137,7 +137,7 @@ void watchOwnWindowInput() {
     if (releaseWait != nullptr) return;
     auto* watcher = new OwnWindowWatcher;
     QCoreApplication::instance()->installNativeEventFilter(watcher);
-    if (Display* display = xDisplay()) {
+    if (Display* display = host().display()) {
         int firstEvent = 0, firstError = 0;
         if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &firstEvent, &firstError) ||
             !XIGetClientPointer(display, None, &masterPointer)) {
@@ -169,4 +169,4 @@ bool injectedClicksPending() {
     return releasesAwaited > 0;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -1,9 +1,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
-#include "platform/x11/session_bus.h"
+#include "platform/linux_input/session_bus.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 
 QDBusConnection* sessionBus() {
     // Kept for the whole run; made only when there is a bus to keep.
@@ -33,4 +33,4 @@ bool ownInstanceName() {
     return owned;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -5,7 +5,7 @@
 
 class QDBusConnection;
 
-namespace ws::x11 {
+namespace ws::linux_input {
 
 // Null outside a session with a bus.
 QDBusConnection* sessionBus();
@@ -16,4 +16,4 @@ bool serviceRunning(const QString& name);
 // holds back when this is taken. The bus frees it when the owner ends.
 bool ownInstanceName();
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

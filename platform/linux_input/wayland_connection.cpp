@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/wayland_connection.h"
+#include "platform/linux_input/wayland_connection.h"
 
 #include <wayland-client.h>
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 struct Global {
@@ -74,4 +74,4 @@ void flushWayland() {
     if (wl_display* display = waylandDisplay()) wl_display_flush(display);
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -8,7 +8,7 @@
 struct wl_display;
 struct wl_interface;
 
-namespace ws::x11 {
+namespace ws::linux_input {
 
 // Null outside a Wayland session or when the compositor cannot be reached.
 wl_display* waylandDisplay();
@@ -18,4 +18,4 @@ void* bindWaylandGlobal(const wl_interface* interface, std::uint32_t version);
 // Sends the requests made so far.
 void flushWayland();
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/x11/hotkeys.h"
-#include "platform/x11/input_services.h"
+#include "platform/linux_input/input_services.h"
 #include "platform/x11/window_registry.h"
 
 namespace ws::x11 {
@@ -24,7 +24,7 @@ std::vector<Registration>& registrations() {
 }
 
 void release(const Registration& registration) {
-    if (HotkeyGrabs* hotkeys = inputServices().hotkeys)
+    if (linux_input::HotkeyGrabs* hotkeys = linux_input::inputServices().hotkeys)
         hotkeys->ungrab(registration.modifiers, registration.virtualKey);
 }
 
@@ -64,7 +64,7 @@ namespace ws {
 
 int RegisterHotKey(Handle window, int id, unsigned modifiers, unsigned virtualKey) {
     using namespace x11;
-    HotkeyGrabs* hotkeys = inputServices().hotkeys;
+    linux_input::HotkeyGrabs* hotkeys = linux_input::inputServices().hotkeys;
     WindowEntry* entry = findWindow(window);
     if (hotkeys == nullptr || entry == nullptr || entry->destroying) return 0;
     modifiers &= MOD_ALT | MOD_CONTROL | MOD_SHIFT;

@@ -6,6 +6,8 @@
 
 namespace ws::x11 {
 
+// From the hotkey provider: a press of a key it holds.
+void onHotkeyPressed(unsigned modifiers, unsigned virtualKey);
 void releaseHotkeysOf(Handle window);
 void releaseAllHotkeys();
 

@@ -10,9 +10,8 @@
 
 #include "platform/platform.h"
 #include "platform/x11/application.h"
-#include "platform/x11/command_socket.h"
 #include "platform/x11/hotkeys.h"
-#include "platform/x11/input_services.h"
+#include "platform/linux_input/input_services.h"
 #include "platform/x11/message_loop.h"
 #include "platform/x11/text.h"
 #include "platform/x11/timers.h"
@@ -50,7 +49,8 @@ namespace ws {
 bool Startup(int argc, char** argv) {
     using namespace x11;
     if (application != nullptr) return true;
-    if (const int status = passCommandLine(argc, argv); status >= 0) ExitProcess(status);
+    if (const int status = linux_input::passCommandLine(argc, argv); status >= 0)
+        ExitProcess(status);
     // A display that Qt cannot reach after all gives the minimal platform
     // instead of an abort, and then counts as no display.
     setenv("QT_QPA_PLATFORM", "xcb;minimal", 1);
@@ -82,7 +82,9 @@ bool Startup(int argc, char** argv) {
     QApplication::setFont(defaultGuiFont());
     narrowKeyboardStateEvents();
     installMessageDispatch();
-    chooseInputServices();
+    // The providers reach the window system only through what they are given.
+    linux_input::chooseInputServices(
+        {&xDisplay, &xConnection, &xRootWindow, &onHotkeyPressed, &releaseHeldTicks});
     watchFrameExtents();
     return true;
 }

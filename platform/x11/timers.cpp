@@ -25,7 +25,7 @@
 #include "platform/common/window_procs.h"
 #include "platform/platform.h"
 #include "platform/x11/application.h"
-#include "platform/x11/input_services.h"
+#include "platform/linux_input/input_services.h"
 #include "platform/x11/message_loop.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_registry.h"
@@ -89,7 +89,7 @@ void deliverTick(TimerKey key, std::uint64_t generation) {
     if (timer == nullptr) return;
     timer->posted = false;
     if (!timer->due) return;  // re-armed meanwhile: nothing is due yet
-    if (injectedClicksPending()) {
+    if (linux_input::injectedClicksPending()) {
         // Nothing to read until the clicks are back: no loop wake-ups meanwhile.
         timer->held = true;
         timer->notifier->setEnabled(false);

@@ -1,7 +1,7 @@
 // Which combinations a sway configuration binds in its default mode.
 #include <gtest/gtest.h>
 
-#include "platform/x11/sway_config.h"
+#include "platform/linux_input/wlroots/sway_config.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ const Case kCases[] = {
 
 TEST(SwayConfig, BindingsOfTheDefaultMode) {
     for (const Case& c : kCases) {
-        EXPECT_EQ(ws::x11::swayConfigBinds(c.config, c.combination), c.bound) << c.what;
+        EXPECT_EQ(ws::linux_input::swayConfigBinds(c.config, c.combination), c.bound) << c.what;
     }
 }
 

@@ -6,14 +6,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/x11/input_services.h"
-#include "platform/x11/wayland_connection.h"
+#include "platform/linux_input/providers.h"
+#include "platform/linux_input/wayland_connection.h"
 
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 #include "fake-input-client-protocol.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 constexpr std::uint32_t kReleased = 0, kPressed = 1;
@@ -84,4 +84,4 @@ ClickInjection* kwinFakeInput() {
     return injection;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

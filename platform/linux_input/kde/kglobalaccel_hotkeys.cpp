@@ -12,11 +12,11 @@
 #include <QStringList>
 #include <vector>
 
-#include "platform/x11/hotkey_commands.h"
-#include "platform/x11/input_services.h"
-#include "platform/x11/session_bus.h"
+#include "platform/linux_input/hotkey_commands.h"
+#include "platform/linux_input/providers.h"
+#include "platform/linux_input/session_bus.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 const QString kService = QStringLiteral("org.kde.kglobalaccel");
@@ -101,7 +101,7 @@ class GlobalAccelHotkeys : public QObject, public HotkeyGrabs {
     void onShortcutPressed(const QString& component, const QString& name, qlonglong) {
         if (component != kComponent) return;
         for (const Action& action : actions_) {
-            if (action.name == name) onHotkeyPressed(action.modifiers, action.virtualKey);
+            if (action.name == name) host().hotkeyPressed(action.modifiers, action.virtualKey);
         }
     }
 
@@ -140,6 +140,6 @@ HotkeyGrabs* kglobalaccelHotkeys() {
     return hotkeys;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input
 
-#include "kglobalaccel.moc"
+#include "kglobalaccel_hotkeys.moc"

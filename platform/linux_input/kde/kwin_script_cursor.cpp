@@ -13,10 +13,10 @@
 #include <QTemporaryFile>
 #include <unistd.h>
 
-#include "platform/x11/input_services.h"
-#include "platform/x11/session_bus.h"
+#include "platform/linux_input/providers.h"
+#include "platform/linux_input/session_bus.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 const QString kKWin = QStringLiteral("org.kde.KWin");
@@ -36,6 +36,9 @@ QString scriptText(const QString& service) {
 
 class ScriptReading : public CursorReading, public QDBusVirtualObject {
   public:
+    // The reading until KWin's first report.
+    explicit ScriptReading(CursorReading* fallback) : fallback_(fallback) {}
+
     bool start() {
         QDBusConnection* bus = sessionBus();
         if (!bus->registerVirtualObject(kReportPath, this)) return false;
@@ -67,7 +70,7 @@ class ScriptReading : public CursorReading, public QDBusVirtualObject {
     }
 
     bool read(Point* point) override {
-        if (!reported_) return fallback()->read(point);
+        if (!reported_) return fallback_->read(point);
         *point = position_;
         return true;
     }
@@ -92,8 +95,7 @@ class ScriptReading : public CursorReading, public QDBusVirtualObject {
     static void unloadScript();
 
   private:
-    static CursorReading* fallback() { return xQueryPointerReading(); }
-
+    CursorReading* fallback_;
     QTemporaryFile script_;
     QString plugin_;
     Point position_{};
@@ -113,12 +115,12 @@ void ScriptReading::unloadScript() {
 
 }  // namespace
 
-CursorReading* kwinScriptReading() {
+CursorReading* kwinScriptReading(CursorReading* fallback) {
     static bool tried = false;
     if (!tried) {
         tried = true;
         if (!serviceRunning(kKWin)) return nullptr;
-        auto* candidate = new ScriptReading;
+        auto* candidate = new ScriptReading(fallback);
         if (candidate->start()) {
             reading = candidate;
         } else {
@@ -128,4 +130,4 @@ CursorReading* kwinScriptReading() {
     return reading;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -15,12 +15,12 @@
 #include <QTimer>
 #include <vector>
 
-#include "platform/x11/hotkey_commands.h"
-#include "platform/x11/input_services.h"
-#include "platform/x11/portal_requests.h"
-#include "platform/x11/session_bus.h"
+#include "platform/linux_input/hotkey_commands.h"
+#include "platform/linux_input/providers.h"
+#include "platform/linux_input/portal/portal_requests.h"
+#include "platform/linux_input/session_bus.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 const QString kGlobalShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
@@ -32,7 +32,7 @@ struct Shortcut {
 };
 
 }  // namespace
-}  // namespace ws::x11
+}  // namespace ws::linux_input
 
 // A shortcut as the portal takes it: (s id, a{sv} options).
 struct PortalShortcut {
@@ -55,7 +55,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
     return argument;
 }
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 // The trigger in the XDG shortcuts notation ("F7", "CTRL+ALT+A"); empty for
@@ -115,7 +115,7 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
                      const QVariantMap&) {
         if (session.path() != session_) return;
         for (const Shortcut& shortcut : shortcuts_) {
-            if (shortcut.id == id) onHotkeyPressed(shortcut.modifiers, shortcut.virtualKey);
+            if (shortcut.id == id) host().hotkeyPressed(shortcut.modifiers, shortcut.virtualKey);
         }
     }
 
@@ -170,6 +170,6 @@ HotkeyGrabs* globalShortcutsPortal() {
     return shortcuts;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input
 
-#include "global_shortcuts_portal.moc"
+#include "global_shortcuts_hotkeys.moc"

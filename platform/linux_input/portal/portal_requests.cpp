@@ -4,10 +4,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
-#include "platform/x11/portal_requests.h"
-#include "platform/x11/session_bus.h"
+#include "platform/linux_input/portal/portal_requests.h"
+#include "platform/linux_input/session_bus.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -73,4 +73,4 @@ void PortalRequests::onResponse(uint response, const QVariantMap& results) {
     if (answer) answer(response, results);
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -11,7 +11,7 @@
 #include <QVariantMap>
 #include <functional>
 
-namespace ws::x11 {
+namespace ws::linux_input {
 
 extern const QString kPortalService;
 extern const QString kPortalPath;
@@ -45,4 +45,4 @@ class PortalRequests : public QObject {
     int count_ = 0;
 };
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

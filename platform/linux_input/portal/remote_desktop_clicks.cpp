@@ -20,11 +20,11 @@
 
 #include <linux/input-event-codes.h>
 
-#include "platform/x11/input_services.h"
-#include "platform/x11/portal_requests.h"
-#include "platform/x11/session_bus.h"
+#include "platform/linux_input/providers.h"
+#include "platform/linux_input/portal/portal_requests.h"
+#include "platform/linux_input/session_bus.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
@@ -54,10 +54,13 @@ void storeToken(const QString& token) {
 
 class PortalInjection : public ClickInjection {
   public:
+    // Where the clicks go once the user has refused: X windows only.
+    explicit PortalInjection(ClickInjection* refused) : refused_(refused) {}
+
     // No absolute motion: the portal moves the pointer absolutely only over a
     // screen cast stream. The buttons go where the pointer is.
     void moveTo(int x, int y) override {
-        if (state_ == State::Refused) xtestInjection()->moveTo(x, y);
+        if (state_ == State::Refused) refused_->moveTo(x, y);
     }
 
     void inject(unsigned flags, unsigned dx, unsigned dy) override {
@@ -68,7 +71,7 @@ class PortalInjection : public ClickInjection {
             case State::Asking:
                 return;
             case State::Refused:
-                xtestInjection()->inject(flags, dx, dy);
+                refused_->inject(flags, dx, dy);
                 return;
             case State::Granted:
                 break;
@@ -140,6 +143,7 @@ class PortalInjection : public ClickInjection {
                      program_invocation_short_name, qPrintable(why));
     }
 
+    ClickInjection* refused_;
     State state_ = State::Idle;
     PortalRequests requests_;
     QString session_;
@@ -147,13 +151,13 @@ class PortalInjection : public ClickInjection {
 
 }  // namespace
 
-ClickInjection* remoteDesktopPortal() {
+ClickInjection* remoteDesktopPortal(ClickInjection* refusedFallback) {
     static PortalInjection* injection = nullptr;
     if (injection == nullptr) {
         if (!portalOffers(kRemoteDesktop)) return nullptr;
-        injection = new PortalInjection;
+        injection = new PortalInjection(refusedFallback);
     }
     return injection;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

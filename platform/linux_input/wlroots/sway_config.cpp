@@ -1,4 +1,4 @@
-#include "platform/x11/sway_config.h"
+#include "platform/linux_input/wlroots/sway_config.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 std::string lower(std::string_view text) {
@@ -152,4 +152,4 @@ bool swayConfigBinds(std::string_view config, std::string_view combination) {
     return false;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace ws::x11 {
+namespace ws::linux_input {
 
 // True when the configuration's default mode binds the combination, written
 // as sway writes it ("Shift+F7": modifiers, then the key name). Variables set
@@ -12,4 +12,4 @@ namespace ws::x11 {
 // mode; included files are not read.
 bool swayConfigBinds(std::string_view config, std::string_view combination);
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

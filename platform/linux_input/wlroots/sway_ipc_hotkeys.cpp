@@ -36,11 +36,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/input_services.h"
-#include "platform/x11/key_symbols.h"
-#include "platform/x11/sway_config.h"
+#include "platform/linux_input/providers.h"
+#include "platform/linux_input/key_symbols.h"
+#include "platform/linux_input/wlroots/sway_config.h"
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 // Message types of the i3 IPC protocol; events have the high bit set.
@@ -328,7 +328,7 @@ class SwayHotkeys : public HotkeyGrabs {
                                         .toString();
             for (const Binding& binding : bindings_) {
                 if (command.toStdString() == binding.command) {
-                    onHotkeyPressed(binding.modifiers, binding.virtualKey);
+                    host().hotkeyPressed(binding.modifiers, binding.virtualKey);
                     break;
                 }
             }
@@ -367,4 +367,4 @@ HotkeyGrabs* swayIpcHotkeys() {
     return hotkeys;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input

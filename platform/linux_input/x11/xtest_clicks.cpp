@@ -15,13 +15,14 @@
 #include <map>
 #include <set>
 
-#include "platform/x11/input_services.h"
-#include "platform/x11/x11_connection.h"
-#include "platform/x11/xquerypointer.h"
+#include "platform/linux_input/providers.h"
+#include "platform/linux_input/x11/pointer_connection.h"
 
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #include <X11/extensions/XTest.h>
 
-namespace ws::x11 {
+namespace ws::linux_input {
 namespace {
 
 bool haveXTest(Display* display) {
@@ -200,4 +201,4 @@ ClickInjection* xtestInjection() {
     return injection;
 }
 
-}  // namespace ws::x11
+}  // namespace ws::linux_input
