@@ -206,6 +206,21 @@ struct Bytes {
     std::size_t size;
 };
 
+// A hotkey of the program as a named command, for desktops that bind global
+// keys to named actions, and for the command line that stands in for keys
+// where a desktop gives none.
+struct HotkeyCommand {
+    const char* name;   // on the command line: --start, --stop
+    const char* label;  // shown in a desktop's shortcut settings
+    std::int32_t modifiers;
+    std::int32_t virtualKey;
+};
+
+struct HotkeyCommandTable {
+    const HotkeyCommand* entries;
+    std::size_t count;
+};
+
 void initRuntime();
 void loadStartWindow(std::int32_t definitionId);
 void runMessageLoop();
@@ -237,7 +252,9 @@ std::int32_t getWindowHandle(std::int32_t windowId, const char* unit = nullptr);
 }  // namespace rt
 
 // Provided by the program (app/): its start routine, the handlers its window
-// definition binds, and the definition itself as built into the program.
+// definition binds, the definition itself as built into the program, and its
+// hotkeys as named commands.
 std::int32_t programEntry();
 const rt::HandlerTable& programHandlers();
 rt::Bytes programWindowDefinition();
+const rt::HotkeyCommandTable& programHotkeyCommands();

@@ -1,4 +1,4 @@
-// The socket is com.brivolt.clicker.socket in the user's runtime folder. The
+// The socket is <application id>.socket in the user's runtime folder. The
 // copy that listens on it holds F7 and F8 as commands; its hotkeys otherwise
 // are the X11 grabs, which see the keys while an X window has the focus. A
 // second copy finds the socket answering and is refused the keys, as a second
@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/linux_input/app_id.h"
 #include "platform/linux_input/hotkey_commands.h"
 #include "platform/linux_input/providers.h"
 
@@ -28,8 +29,7 @@ constexpr int kAnswerWaitMs = 2000;
 QString socketPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || *runtime == '\0') return {};
-    return QDir(QString::fromLocal8Bit(runtime))
-        .filePath(QStringLiteral("com.brivolt.clicker.socket"));
+    return QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral(CLICKER_APP_ID ".socket"));
 }
 
 bool answering(const QString& path) {

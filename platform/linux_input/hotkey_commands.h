@@ -1,6 +1,6 @@
-// The program's two hotkeys as named commands, for desktops that give global
-// keys to named actions and for the command line that stands in for keys
-// where a desktop gives none.
+// The program's hotkeys as named commands, as the application defines them,
+// for desktops that give global keys to named actions and for the command
+// line that stands in for keys where a desktop gives none.
 #pragma once
 
 namespace ws::linux_input {

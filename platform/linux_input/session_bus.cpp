@@ -1,6 +1,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 
+#include "platform/linux_input/app_id.h"
 #include "platform/linux_input/session_bus.h"
 
 namespace ws::linux_input {
@@ -25,7 +26,7 @@ bool ownInstanceName() {
         if (bus == nullptr) return false;
         // No queueing: a second copy is refused at once, like a taken key grab.
         return bus->interface()
-                   ->registerService(QStringLiteral("com.brivolt.clicker"),
+                   ->registerService(QStringLiteral(CLICKER_APP_ID),
                                      QDBusConnectionInterface::DontQueueService,
                                      QDBusConnectionInterface::DontAllowReplacement)
                    .value() == QDBusConnectionInterface::ServiceRegistered;

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "platform/linux_input/app_id.h"
 #include "platform/linux_input/hotkey_commands.h"
 #include "platform/linux_input/providers.h"
 #include "platform/linux_input/session_bus.h"
@@ -20,7 +21,7 @@ namespace ws::linux_input {
 namespace {
 
 const QString kService = QStringLiteral("org.kde.kglobalaccel");
-const QString kComponent = QStringLiteral("com.brivolt.clicker");
+const QString kComponent = QStringLiteral(CLICKER_APP_ID);
 const QString kComponentLabel = QStringLiteral("Brivolt鼠标自动点击器");
 
 // The service's flags for setShortcut.

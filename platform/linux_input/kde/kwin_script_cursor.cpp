@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <unistd.h>
 
+#include "platform/linux_input/app_id.h"
 #include "platform/linux_input/providers.h"
 #include "platform/linux_input/session_bus.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 const QString kKWin = QStringLiteral("org.kde.KWin");
 const QString kReportPath = QStringLiteral("/CursorPosition");
-const QString kReportInterface = QStringLiteral("com.brivolt.clicker.CursorPosition");
+const QString kReportInterface = QStringLiteral(CLICKER_APP_ID ".CursorPosition");
 
 QString scriptText(const QString& service) {
     return QStringLiteral(
@@ -51,7 +52,7 @@ class ScriptReading : public CursorReading, public QDBusVirtualObject {
         }
         script_.write(scriptText(bus->baseService()).toUtf8());
         script_.close();
-        plugin_ = QStringLiteral("com.brivolt.clicker.cursor-%1").arg(getpid());
+        plugin_ = QStringLiteral(CLICKER_APP_ID ".cursor-%1").arg(getpid());
         QDBusMessage load = QDBusMessage::createMethodCall(kKWin, QStringLiteral("/Scripting"),
                                                            QStringLiteral("org.kde.kwin.Scripting"),
                                                            QStringLiteral("loadScript"));
