@@ -1,8 +1,10 @@
 // Events of the connection are read from Qt's event loop; the providers only
 // send requests, so the events are the compositor's answers and errors.
+#include <poll.h>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +16,10 @@
 
 namespace ws::linux_input {
 namespace {
+
+// Long enough for a busy compositor, short enough that a hung one does not
+// freeze the window: what is left waits in the buffer for the next flush.
+constexpr int kFlushWaitMs = 200;
 
 struct Global {
     std::uint32_t name;
@@ -72,6 +78,20 @@ void* bindWaylandGlobal(const wl_interface* interface, std::uint32_t version) {
 
 void flushWayland() {
     if (wl_display* display = waylandDisplay()) wl_display_flush(display);
+}
+
+bool flushWaylandWaiting() {
+    static bool lost = false;
+    wl_display* display = waylandDisplay();
+    if (display == nullptr || lost) return false;
+    while (wl_display_flush(display) < 0) {
+        pollfd writable{wl_display_get_fd(display), POLLOUT, 0};
+        if (errno != EAGAIN || poll(&writable, 1, kFlushWaitMs) <= 0) {
+            lost = errno != EAGAIN && errno != EINTR;
+            return !lost;
+        }
+    }
+    return true;
 }
 
 }  // namespace ws::linux_input

@@ -17,5 +17,9 @@ wl_display* waylandDisplay();
 void* bindWaylandGlobal(const wl_interface* interface, std::uint32_t version);
 // Sends the requests made so far.
 void flushWayland();
+// The same, waiting a moment for room when the compositor is slow to read
+// them (a thousand clicks a second can fill the buffer); false once the
+// compositor is gone.
+bool flushWaylandWaiting();
 
 }  // namespace ws::linux_input
