@@ -40,6 +40,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 
 from harness import (SANITIZER_REPORT, TITLE, Process, RecorderLog, TargetLog, UnitLayout,
                      XQueries, tool, wait_until)
@@ -104,6 +105,9 @@ class SwaySession(XQueries):
     it, {logs} stands for a folder the uid may write to."""
 
     def __init__(self, name, config="", screen=SCREEN):
+        if os.geteuid() != 0:
+            # sway refuses root, and only root can hand it another uid.
+            raise unittest.SkipTest("needs root: sway runs as an unprivileged uid (setpriv)")
         self.screen = screen
         self.workdir = tempfile.mkdtemp(prefix="clicker-sway-")
         os.chmod(self.workdir, 0o755)
