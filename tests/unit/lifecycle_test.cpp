@@ -58,6 +58,21 @@ TEST(Lifecycle, AFatalErrorShowsOneBoxStopsAllHandlersAndExitsWithMinusOne) {
     EXPECT_EQ(fake::cursorReadings(), 0);
 }
 
+TEST(Lifecycle, TheWindowOutlivesCloseRequestsWhileTheFatalBoxIsOpen) {
+    // The box is the program's last word: a close request or the Exit button
+    // while it is open must not destroy the window under it.
+    loadProgram();
+    fake::failAllocations(true);
+    fake::pumpWhileMessageBoxOpen(1000);
+    fake::at(300, [] { fake::requestClose(mainWindow()); });
+    fake::at(400, [] { fake::clickButton(unit("按钮5")); });
+    bool aliveAfter = false;
+    fake::at(900, [&aliveAfter] { aliveAfter = ws::IsWindow(mainWindow()) != 0; });
+    fatalErrorText([] { rt::allocMemory(24); });
+    EXPECT_TRUE(aliveAfter);
+    EXPECT_FALSE(fake::quitPosted().has_value());
+}
+
 TEST(Lifecycle, ANegativeAllocationIsAFatalErrorWithItsSize) {
     ws::Startup(0, nullptr);
     EXPECT_EQ(fatalErrorText([] { rt::allocMemory(-5); }),
