@@ -78,7 +78,19 @@ class CreditColourTest(ClickerTestCase):
                              f"colour {start + 1} of the sequence first seen at most "
                              f"{seen_by:.0f} ms after the start; seen {seen[:5]}")
         self.assertGreaterEqual(len(seen), 20, "refreshes in 3 s")
-        self.assertEqual(seen, expected[start:start + len(seen)])
+        # A sampled screen can miss a refresh (two may fall into one paint on
+        # a busy machine) but never reorder one: the colours seen are the
+        # sequence in order, some left out, and no more of it than the
+        # sampled time had refreshes.
+        positions, at = [], start
+        for ink in seen:
+            at = expected.index(ink, at) if ink in expected[at:] else -1
+            self.assertGreaterEqual(at, 0, f"{ink} out of the sequence's order; seen {seen[:8]}")
+            positions.append(at)
+            at += 1
+        last_seen = next(ms for ms, ink in reversed(inks) if ink == seen[-1])
+        self.assertLessEqual(positions[-1] - positions[0], (last_seen - first_seen) / 100 + 2,
+                             f"more refreshes than 100 ms periods; positions {positions[:8]}")
         self.assertTrue(all(c[4:] == "00" and int(c[2:4], 16) <= 127 for c in seen))
 
 if __name__ == "__main__":
