@@ -20,7 +20,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from periods import steady_period  # noqa: E402  (tests/periods.py, shared as well)
+import tick_checks  # noqa: E402  (tests/tick_checks.py, shared as well)
 from xvfb import start_xvfb  # noqa: E402  (tests/xvfb.py, shared with the other harness)
 
 TITLE = "Brivolt鼠标自动点击器"
@@ -539,20 +539,9 @@ class ClickerTestCase(unittest.TestCase):
                             f"the presses of one double click {presses}")
         firsts = [tick[0][3] for tick in grouped]
         self.assertGreaterEqual(firsts[0] - started, rate_ms - 2, "first tick one period later")
-        # Which rate, not how exact (bench/ measures that). The phase is kept:
-        # a late tick on a busy machine makes one gap long and the next short,
-        # so the mean gap is about one period; or ticks held back past the
-        # next one's time came as one, and then there are no more ticks than
-        # periods (with room for a late first tick and time stamps that a busy
-        # server bunched) and a gap of about one period among them.
-        gaps = [b - a for a, b in zip(firsts, firsts[1:])]
-        spacing = (firsts[-1] - firsts[0]) / len(gaps)
-        merged = (len(gaps) <= 1.5 * (firsts[-1] - firsts[0]) / rate_ms + 2 and
-                  steady_period(firsts, rate_ms)[1] < len(gaps))
-        self.assertTrue(0.6 * rate_ms <= spacing <= 1.6 * rate_ms or merged,
-                        f"ticks {spacing:.1f} ms apart on average, not {rate_ms}: {gaps}")
-        late = [t for t in firsts if t > stopped]
-        self.assertLessEqual(len(late), 1, f"ticks after the stop at {stopped}: {late}")
+        # Which rate, not how exact (bench/ measures that).
+        self.assertIsNone(tick_checks.rate_problem(firsts, rate_ms))
+        self.assertIsNone(tick_checks.after_stop_problem(firsts, stopped))
         return grouped
 
     def target_beside(self, focus=False, name="target"):

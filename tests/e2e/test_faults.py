@@ -12,7 +12,7 @@ import unittest
 
 from harness import (ClickerTestCase, centre_of, clicks, drop_partial, tool,
                      wait_quiet, wait_until)
-from periods import steady_period  # tests/periods.py, on the path that harness set
+from tick_checks import steady_period, steady_problem  # tests/tick_checks.py, on harness's path
 
 FATAL = "运行时出错!\n\n错误信息：{}\n"
 DISPLAY_LOST = FATAL.format("与显示服务器的连接已断开!")
@@ -199,7 +199,7 @@ class BusyCoresTest(ClickerTestCase):
         # F8 stops within 50 ms here; the bound leaves room for a loaded machine.
         self.assertLess(last_press - stopped, 500)
 
-        # 50 ms: the mean period over the steady gaps (tests/periods.py); a
+        # 50 ms: the mean period over the steady gaps (tests/tick_checks.py); a
         # tick held back past the next one's time is merged with it.
         self.choose(rate_index=1)
         started = self.stamp(recorder, "F7")
@@ -211,8 +211,7 @@ class BusyCoresTest(ClickerTestCase):
         gaps = [b - a for a, b in zip(presses, presses[1:])]
         print(f"50 ms: mean period {mean:.2f} ms over {len(gaps) - left_out} steady gaps, "
               f"{left_out} left out (gaps {min(gaps)}..{max(gaps)} ms)")
-        self.assertLess(abs(mean - 50), 0.5, f"mean period {mean:.2f} ms, gaps {gaps}")
-        self.assertLessEqual(left_out, len(gaps) // 4, f"irregular ticks: {gaps}")
+        self.assertIsNone(steady_problem(presses, 50))
         self.assertEqual(held_buttons(self.session), [])
 
 

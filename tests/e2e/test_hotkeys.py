@@ -5,6 +5,7 @@ import unittest
 
 from harness import (RIGHT_SINGLE, ClickerTestCase, centre_of, clicks, median, tool,
                      wait_quiet, wait_until)
+import tick_checks  # tests/tick_checks.py, on the path that harness set
 
 
 class HotkeysTest(ClickerTestCase):
@@ -83,10 +84,10 @@ class HotkeyPhaseTest(ClickerTestCase):
             after = wait_until(lambda: self._ticks(recorder, pressed + 1)[5:] and
                                self._ticks(recorder, pressed + 1)[:5], 5, "ticks after F7")
             offset = pressed - last
-            if not 10 <= offset <= self.PERIOD - 10:
+            if not tick_checks.telling_offset(offset, self.PERIOD):
                 continue
             telling += 1
-            shift = min(t - last - self.PERIOD * (k + 1) for k, t in enumerate(after))
+            shift = tick_checks.phase_shift(last, after, self.PERIOD)
             print(f"F7 {offset} ms after a tick: phase moved {shift} ms")
             self.assertLess(shift, offset / 2,
                             f"F7 {offset} ms after a tick shifted the phase by {shift} ms")
@@ -107,10 +108,8 @@ class HotkeyPhaseTest(ClickerTestCase):
                    "two ticks at the new rate")
         under_way = [t for t in self._ticks(recorder, pressed + 1) if t <= pressed + self.PERIOD]
         self.assertLessEqual(len(under_way), 1, "ticks at the old rate after F7")
-        first, second = self._ticks(recorder, pressed + self.PERIOD + 1)[:2]
-        self.assertGreaterEqual(first - pressed, 498, "first tick one new period after F7")
-        self.assertLess(first - pressed, 600)
-        self.assertLess(abs(second - first - 500), 50)
+        self.assertIsNone(tick_checks.restart_problem(
+            pressed, self._ticks(recorder, pressed + self.PERIOD + 1), 500))
         self.stamp(recorder, "F8")
 
 

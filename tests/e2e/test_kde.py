@@ -10,6 +10,7 @@ import unittest
 from harness import (KIND_BUTTONS, LEFT_DOUBLE, LEFT_SINGLE, RIGHT_DOUBLE, RIGHT_SINGLE, LineLog,
                      ticks, wait_quiet, wait_until)
 from kde import KdeSession
+import tick_checks  # tests/tick_checks.py, on the path that harness set
 
 # Qt's key codes, as the shortcut service takes them.
 QT_KEY_F7, QT_KEY_F8 = 0x01000036, 0x01000037
@@ -88,7 +89,7 @@ class KdeClicksTest(KdeTestCase):
                 mean = (presses[-1] - presses[0]) / (len(presses) - 1)
                 print(f"KWin fake input at {interval} ms: {len(presses)} presses, "
                       f"mean gap {mean:.3f} ms, {1000 / mean:.0f} a second")
-                self.assertTrue(0.6 * interval <= mean <= 1.6 * interval, f"mean gap {mean}")
+                self.assertIsNone(tick_checks.rate_problem(presses, interval))
 
 
 class KdeReadoutTest(KdeTestCase):

@@ -5,7 +5,8 @@ import unittest
 
 from wine_session import (EXIT_BUTTON, KIND_COMBO, RATE_COMBO, START_BUTTON, STOP_BUTTON,
                           SessionTestCase, wait_quiet, wait_until)
-from periods import steady_period  # tests/periods.py, on the path that wine_session set
+# tests/tick_checks.py, on the path that wine_session set
+from tick_checks import phase_shift, restart_problem, steady_period, steady_problem, telling_offset
 
 DOWN = ("WM_LBUTTONDOWN", "WM_LBUTTONDBLCLK")
 # What one tick delivers to a CS_DBLCLKS window, by kind, with ticks further
@@ -118,14 +119,9 @@ class ClickingTest(SessionTestCase):
         mean, left_out = steady_period(presses, 50)
         print("\n50 ms timer under Wine: period %.2f ms over %d steady gaps, %d left out"
               " (gaps %d..%d)" % (mean, len(gaps) - left_out, left_out, min(gaps), max(gaps)))
-        self.assertLessEqual(abs(mean - 50), 0.5, "the mean interval within 1 %")
-        self.assertLessEqual(left_out, len(gaps) // 4, "irregular ticks: %s" % gaps)
-        # Ticks that fell due meanwhile merge into one. A short gap is the kept
-        # phase coming back after a tick that a busy machine made late, by up
-        # to a period; three presses within one period are ticks bunched up to
-        # catch up.
-        self.assertGreaterEqual(min(a + b for a, b in zip(gaps, gaps[1:])), 40,
-                                "a burst of ticks: %s" % gaps)
+        # Ticks that fell due meanwhile merge into one: a short gap is the kept
+        # phase coming back after a late tick, never a burst.
+        self.assertIsNone(steady_problem(presses, 50))
         # Over the Stop button, the program's next click is one on its own Stop.
         self.session.move_cursor(*p.centre_of(STOP_BUTTON))
         wait_until(lambda: p.focus() == STOP_BUTTON, 10, "a click on the Stop button")
@@ -183,10 +179,10 @@ class ClickingTest(SessionTestCase):
                                "ticks after F7")
             last = max(t for t in ticks(started - 1) if t <= pressed)
             offset = pressed - last
-            if not 10 <= offset <= period - 10:
+            if not telling_offset(offset, period):
                 continue
             telling += 1
-            shift = min(t - last - period * (k + 1) for k, t in enumerate(after))
+            shift = phase_shift(last, after, period)
             print("\nF7 %d ms after a tick: phase moved %d ms" % (offset, shift))
             self.assertLess(shift, offset / 2, "F7 at the same rate restarted the phase")
             if telling == 3:
@@ -201,10 +197,8 @@ class ClickingTest(SessionTestCase):
         wait_until(lambda: len(ticks(pressed + period)) >= 2, 10, "two ticks at the new rate")
         self.assertLessEqual(len(ticks(pressed)) - len(ticks(pressed + period)), 1,
                              "ticks at the old rate after F7")
-        first, second = ticks(pressed + period)[:2]
-        self.assertGreaterEqual(first - pressed, 490, "the first tick one new period after F7")
-        self.assertLess(first - pressed, 600)
-        self.assertLess(abs(second - first - 500), 50)
+        # The helper's clock and Wine's message times differ by a few ms.
+        self.assertIsNone(restart_problem(pressed, ticks(pressed + period), 500, early=10))
         self.session.keys("F8")
 
 if __name__ == "__main__":
