@@ -9,11 +9,9 @@ WINDOW_DEFINITION and ARTIFACTS_DIR as for the X11 tests, and DESKTOP_ENTRY
 """
 
 import os
-import shutil
 import subprocess
-import tempfile
 
-from harness import (IMPORT, SANITIZER_REPORT, TITLE, Session, UnitLayout, tool, wait_until)
+from harness import IMPORT, TITLE, Session, ThrowawaySession, UnitLayout, tool, wait_until
 
 SCREEN = (1280, 1024)
 
@@ -24,20 +22,16 @@ class DesktopSession(Session):
     (_start_compositor), which must set DISPLAY and WAYLAND_DISPLAY."""
 
     def __init__(self, name):
-        self.workdir = tempfile.mkdtemp(prefix="clicker-desktop-")
-        self.artifacts = os.path.join(os.environ.get("ARTIFACTS_DIR", self.workdir), name)
-        os.makedirs(self.artifacts, exist_ok=True)
+        ThrowawaySession.__init__(self, name, "clicker-desktop-")
         self.layout = UnitLayout()
-        self.processes = []
         self.bus = None
-        try:
-            self._make_folders()
-            self._prepare()
-            self._start_bus()
-            self._start_compositor()
-        except BaseException:
-            self.close()
-            raise
+        self.open()
+
+    def set_up(self):
+        self._make_folders()
+        self._prepare()
+        self._start_bus()
+        self._start_compositor()
 
     def _make_folders(self):
         self.folders = {}
@@ -84,24 +78,16 @@ class DesktopSession(Session):
         self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
                                     env=self.env, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        self.add_server(self.bus)
         address = self.bus.stdout.readline().decode().strip()
         if not address:
             raise RuntimeError("dbus-daemon did not report its address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def close(self):
-        for process in reversed(self.processes):
-            process.stop()
+    def keep_logs(self):
         if self.bus is not None:
-            self.bus.terminate()
-            self.bus.wait(5)
             self.bus.stdout.close()
             self.bus = None
-        # Read before the folder goes: without ARTIFACTS_DIR the logs are in it.
-        reported = [p.name for p in self.processes if SANITIZER_REPORT.search(p.stderr())]
-        shutil.rmtree(self.workdir, ignore_errors=True)
-        if reported:
-            raise AssertionError(f"sanitizer reports from {reported}, see {self.artifacts}")
 
     # --- the program and what its window shows ---------------------------------------
     def start_clicker(self, name="clicker"):

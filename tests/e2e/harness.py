@@ -15,13 +15,15 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import tick_checks  # noqa: E402  (tests/tick_checks.py, shared as well)
-from xvfb import start_xvfb  # noqa: E402  (tests/xvfb.py, shared with the other harness)
+# tests/, shared with the other harness:
+import tick_checks  # noqa: E402
+from throwaway import SANITIZER_REPORT, ThrowawaySession  # noqa: E402,F401
+from waiting import wait_steady, wait_until  # noqa: E402,F401
+from xvfb import start_xvfb  # noqa: E402
 
 TITLE = "Brivolt鼠标自动点击器"
 OUTER_SIZE = (295, 186)
@@ -34,9 +36,6 @@ KIND_BUTTONS = {LEFT_SINGLE: (1, 1), LEFT_DOUBLE: (1, 2), RIGHT_SINGLE: (3, 1),
                 RIGHT_DOUBLE: (3, 2)}
 RATES_MS = [1, 50, 500, 1000]
 
-# What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer write
-# to standard error when a sanitizer build finds a fault.
-SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: ")
 
 CONVERT = shutil.which("convert", path="/usr/bin") or "convert"
 IMPORT = shutil.which("import", path="/usr/bin") or "import"
@@ -44,18 +43,6 @@ IMPORT = shutil.which("import", path="/usr/bin") or "import"
 
 def tool(name):
     return os.path.join(os.environ["TOOLS_DIR"], name)
-
-
-def wait_until(condition, timeout, what, interval=0.01):
-    """Polls condition() until it returns something true, or fails the test."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(interval)
 
 
 class UnitLayout:
@@ -214,26 +201,22 @@ class XQueries:
         return origin_x + x, origin_y + y
 
 
-class Session(XQueries):
+class Session(ThrowawaySession, XQueries):
     """One throwaway X server (optionally with openbox) and everything run on it."""
 
     def __init__(self, name, window_manager=True, screen=SCREEN):
+        super().__init__(name, "clicker-e2e-")
         self.screen = screen
-        self.workdir = tempfile.mkdtemp(prefix="clicker-e2e-")
-        self.artifacts = os.path.join(os.environ.get("ARTIFACTS_DIR", self.workdir), name)
-        os.makedirs(self.artifacts, exist_ok=True)
-        self.processes = []
         self.clicker_windows = []
         self.layout = UnitLayout()
         self.server = None
         self.window_manager = window_manager
-        try:
-            self._start_server()
-            if window_manager:
-                self._start_window_manager()
-        except BaseException:
-            self.close()  # no server left behind by a failed start
-            raise
+        self.open()
+
+    def set_up(self):
+        self._start_server()
+        if self.window_manager:
+            self._start_window_manager()
 
     # --- server and window manager ---------------------------------------------
     def _start_server(self):
@@ -244,6 +227,7 @@ class Session(XQueries):
             self.server, self.display = start_xvfb(
                 ["-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
                 stderr=log, start_new_session=True)
+        self.add_server(self.server)
         self.env = dict(os.environ, DISPLAY=self.display, HOME=self.workdir,
                         XDG_CONFIG_HOME=os.path.join(self.workdir, "config"),
                         XDG_CACHE_HOME=os.path.join(self.workdir, "cache"),
@@ -304,23 +288,6 @@ class Session(XQueries):
             # openbox still holds the probe's window it moves and resizes the
             # next window with that id (a click target ended up 10x10 at 0,0).
             wait_until(lambda: not self._toplevels() & frames, 10, "openbox to drop the probe")
-
-    def close(self):
-        for process in reversed(self.processes):
-            process.stop()
-        if self.server is not None:
-            self.server.terminate()
-            try:
-                self.server.wait(5)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
-            self.server = None
-        # Read before the folder goes: without ARTIFACTS_DIR the logs are in it.
-        reported = [p.name for p in self.processes if SANITIZER_REPORT.search(p.stderr())]
-        shutil.rmtree(self.workdir, ignore_errors=True)
-        if reported:
-            raise AssertionError(f"sanitizer reports from {reported}, see {self.artifacts}")
 
     # --- processes ----------------------------------------------------------------
     def spawn(self, args, name, stdout_path=None):
@@ -551,15 +518,7 @@ class ClickerTestCase(unittest.TestCase):
 
 def wait_quiet(log, quiet, timeout=15):
     """Waits until `log` has not grown for `quiet` seconds."""
-    deadline = time.monotonic() + timeout
-    count, since = len(log.lines()), time.monotonic()
-    while time.monotonic() - since < quiet:
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{log.path} still growing after {timeout} s")
-        time.sleep(0.02)
-        now = len(log.lines())
-        if now != count:
-            count, since = now, time.monotonic()
+    wait_steady(lambda: len(log.lines()), quiet, timeout, log.path)
 
 
 def centre_of(target):

@@ -38,11 +38,10 @@ import os
 import select
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import (SANITIZER_REPORT, TITLE, Process, RecorderLog, TargetLog, UnitLayout,
+from harness import (TITLE, Process, RecorderLog, TargetLog, ThrowawaySession, UnitLayout,
                      XQueries, tool, wait_until)
 
 UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
@@ -98,7 +97,7 @@ class Keyboard:
         self._stderr.close()
 
 
-class SwaySession(XQueries):
+class SwaySession(ThrowawaySession, XQueries):
     """One headless sway with Xwayland, and everything run on it as `UID`.
 
     `config` adds lines to sway's configuration (a user's key bindings); in
@@ -108,22 +107,19 @@ class SwaySession(XQueries):
         if os.geteuid() != 0:
             # sway refuses root, and only root can hand it another uid.
             raise unittest.SkipTest("needs root: sway runs as an unprivileged uid (setpriv)")
-        self.screen = screen
-        self.workdir = tempfile.mkdtemp(prefix="clicker-sway-")
+        super().__init__(name, "clicker-sway-")
         os.chmod(self.workdir, 0o755)
-        self.artifacts = os.path.join(os.environ.get("ARTIFACTS_DIR", self.workdir), name)
-        os.makedirs(self.artifacts, exist_ok=True)
-        self.processes = []
+        self.screen = screen
         self.compositor = None
         self.keyboard = None
         self.clickers = []
         self.layout = UnitLayout()
-        try:
-            self._prepare(config)
-            self._start_compositor()
-        except BaseException:
-            self.close()
-            raise
+        self._user_config = config
+        self.open()
+
+    def set_up(self):
+        self._prepare(self._user_config)
+        self._start_compositor()
 
     # --- compositor -----------------------------------------------------------------
     def _prepare(self, config):
@@ -204,14 +200,11 @@ class SwaySession(XQueries):
     def close(self):
         if self.keyboard is not None:
             self.keyboard.stop()
-        for process in reversed(self.processes):
-            process.stop()
+        super().close()
+
+    def keep_logs(self):
         if os.path.isdir(getattr(self, "logs", "")):
             shutil.copytree(self.logs, self.artifacts, dirs_exist_ok=True)
-        reported = [p.name for p in self.processes if SANITIZER_REPORT.search(p.stderr())]
-        shutil.rmtree(self.workdir, ignore_errors=True)
-        if reported:
-            raise AssertionError(f"sanitizer reports from {reported}, see {self.artifacts}")
 
     # --- processes ----------------------------------------------------------------------
     def spawn(self, args, name):

@@ -6,6 +6,7 @@ The programs come from the environment that ctest sets (see CMakeLists.txt):
 CLICKER_EXE, CLICKER_BROKEN_EXE, CLICKER_HELPER_EXE, and CLICKER_ARTIFACTS,
 the folder where screenshots are kept.
 """
+import functools
 import os
 import re
 import shutil
@@ -16,7 +17,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from xvfb import start_xvfb  # noqa: E402  (tests/xvfb.py, shared with the other harness)
+# tests/, shared with the other harness:
+from throwaway import ThrowawaySession  # noqa: E402
+import waiting  # noqa: E402
+from xvfb import start_xvfb  # noqa: E402
 
 TITLE = "Brivolt鼠标自动点击器"
 CHINESE = "zh_CN.UTF-8"
@@ -30,6 +34,11 @@ PROGRAM = os.environ.get("CLICKER_EXE", "")
 BROKEN_PROGRAM = os.environ.get("CLICKER_BROKEN_EXE", "")
 HELPER = os.environ.get("CLICKER_HELPER_EXE", "")
 ARTIFACTS = os.environ.get("CLICKER_ARTIFACTS", os.path.join(os.getcwd(), "artifacts"))
+
+# Conditions here mostly ask the helper, a Wine program of its own: polled
+# less often than the X11 tests' X queries.
+wait_until = functools.partial(waiting.wait_until, interval=0.02)
+wait_quiet = waiting.wait_steady
 
 
 def credit_caption():
@@ -47,50 +56,25 @@ def selector(title):
     return "hex:" + title.encode("utf-8").hex()
 
 
-def wait_until(condition, timeout, what, interval=0.02):
-    """Calls condition until it returns something true, or fails at the deadline."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
-
-
-def wait_quiet(count, quiet, timeout, what):
-    """Waits until count() has not changed for `quiet` seconds; returns it."""
-    last, since = count(), time.monotonic()
-    deadline = since + timeout
-    while True:
-        time.sleep(0.02)
-        now, value = time.monotonic(), count()
-        if value != last:
-            last, since = value, now
-        elif now - since >= quiet:
-            return value
-        if now > deadline:
-            raise AssertionError("%s never came to rest within %.1f s" % (what, timeout))
-
-
-class Session:
-    """One X server and one 64-bit Wine prefix, both in a temporary folder."""
+class Session(ThrowawaySession):
+    """One X server and one 64-bit Wine prefix, both in a temporary folder;
+    screenshots go to ARTIFACTS."""
 
     def __init__(self, lang=CHINESE):
         for path in (PROGRAM, HELPER):
             if not os.path.isfile(path):
                 raise unittest.SkipTest("Windows programs not built: %r" % path)
-        self.root = tempfile.mkdtemp(prefix="clicker-wine-")
+        super().__init__(None, "clicker-wine-", artifacts=ARTIFACTS)
+        self.root = self.workdir
         self.lang = lang
         self.xvfb = None
-        try:
-            self._start_x_server()
-            self.env = self.environment(lang)
-            self._prepare_prefix()
-        except BaseException:
-            self.close()
-            raise
+        self.env = None
+        self.open()
+
+    def set_up(self):
+        self._start_x_server()
+        self.env = self.environment(self.lang)
+        self._prepare_prefix()
 
     def environment(self, lang):
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
@@ -101,6 +85,7 @@ class Session:
 
     def _start_x_server(self):
         self.xvfb, self.display = start_xvfb(["-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
+        self.add_server(self.xvfb, grace=10)
 
     def _prepare_prefix(self):
         # One Wine server for the whole session, ended by close(). Left to
@@ -230,19 +215,13 @@ class Session:
         subprocess.run(command + [path], check=True, timeout=60)
         return path
 
-    def close(self):
-        if getattr(self, "env", None):
+    def before_servers_stop(self):
+        # Wine's server and its services, while the X server they draw on runs.
+        if self.env:
             subprocess.run(["timeout", "30", "wineserver", "-k"], env=self.env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["timeout", "30", "wineserver", "-w"], env=self.env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if self.xvfb is not None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-        shutil.rmtree(self.root, ignore_errors=True)
 
 
 def parse_fields(lines):
