@@ -61,24 +61,23 @@ void chooseInputServices(const InputHost& host) {
             "offers no global hotkeys: F7 and F8 work only while an X11 window has the focus; "
             "bind keys to `brivolt-clicker --start` and `--stop` in the desktop's settings");
     }
+    // KWin runs scripts that may tell; no other compositor tells a client
+    // where the pointer is. Chosen before the clicks: KWin's fake input moves
+    // the pointer only when it is not already where the reading says.
+    CursorReading* cursor = kwinScriptReading(xQueryPointerReading());
+    cursorLive = cursor != nullptr;
+    if (cursor == nullptr) cursor = xQueryPointerReading();
     chosen.clicks = wlrVirtualPointer();
-    if (chosen.clicks == nullptr) chosen.clicks = kwinFakeInput();
+    if (chosen.clicks == nullptr) chosen.clicks = kwinFakeInput(cursor);
     // Refused by the user, the portal's clicks reach X windows only.
     if (chosen.clicks == nullptr) chosen.clicks = remoteDesktopPortal(xtestInjection());
     if (chosen.clicks == nullptr) {
         chosen.clicks = xtestInjection();
         reportMissing("offers no virtual pointer: clicks reach X11 windows only");
     }
-    // KWin runs scripts that may tell; no other compositor tells a client
-    // where the pointer is.
-    chosen.cursor = kwinScriptReading(xQueryPointerReading());
-    if (chosen.cursor != nullptr) {
-        cursorLive = true;
-        return;
-    }
-    chosen.cursor = xQueryPointerReading();
-    cursorLive = false;
-    reportMissing("does not tell the cursor position: it is read only over X11 windows");
+    chosen.cursor = cursor;
+    if (!cursorLive)
+        reportMissing("does not tell the cursor position: it is read only over X11 windows");
 }
 
 const InputServices& inputServices() {

@@ -28,8 +28,9 @@ HotkeyGrabs* xKeyGrabs();               // x11/key_grab_hotkeys.cpp
 CursorReading* xQueryPointerReading();  // x11/query_pointer_cursor.cpp
 ClickInjection* wlrVirtualPointer();    // wlroots/: zwlr_virtual_pointer_manager_v1
 HotkeyGrabs* swayIpcHotkeys();          // wlroots/: sway's IPC socket (SWAYSOCK)
-ClickInjection* kwinFakeInput();        // kde/: org_kde_kwin_fake_input
-HotkeyGrabs* kglobalaccelHotkeys();     // kde/: KDE's org.kde.kglobalaccel
+// kde/: org_kde_kwin_fake_input; `cursor` tells where the pointer is.
+ClickInjection* kwinFakeInput(CursorReading* cursor);
+HotkeyGrabs* kglobalaccelHotkeys();  // kde/: KDE's org.kde.kglobalaccel
 // kde/: a KWin script reporting workspace.cursorPos; until its first report
 // the position comes from the fallback.
 CursorReading* kwinScriptReading(CursorReading* fallback);

@@ -20,14 +20,14 @@ constexpr std::uint32_t kReleased = 0, kPressed = 1;
 
 class FakeInputInjection : public ClickInjection {
   public:
-    explicit FakeInputInjection(org_kde_kwin_fake_input* fakeInput) : fakeInput_(fakeInput) {}
+    FakeInputInjection(org_kde_kwin_fake_input* fakeInput, CursorReading* cursor)
+        : fakeInput_(fakeInput), cursor_(cursor) {}
 
     // The reading the tick took is where the pointer is, unless something
     // else asks for another place: only then is the pointer moved.
     void moveTo(int x, int y) override {
         Point now{};
-        if (CursorReading* cursor = inputServices().cursor;
-            cursor != nullptr && cursor->read(&now) && now.x == x && now.y == y) {
+        if (cursor_ != nullptr && cursor_->read(&now) && now.x == x && now.y == y) {
             return;
         }
         // Absolute motion came with version 3; before it, the pointer stays.
@@ -66,11 +66,12 @@ class FakeInputInjection : public ClickInjection {
     }
 
     org_kde_kwin_fake_input* fakeInput_;
+    CursorReading* cursor_;
 };
 
 }  // namespace
 
-ClickInjection* kwinFakeInput() {
+ClickInjection* kwinFakeInput(CursorReading* cursor) {
     static FakeInputInjection* injection = nullptr;
     if (injection == nullptr) {
         auto* fakeInput = static_cast<org_kde_kwin_fake_input*>(
@@ -79,7 +80,7 @@ ClickInjection* kwinFakeInput() {
         org_kde_kwin_fake_input_authenticate(fakeInput, "Brivolt鼠标自动点击器",
                                              "clicks the mouse automatically where the pointer is");
         flushWayland();
-        injection = new FakeInputInjection(fakeInput);
+        injection = new FakeInputInjection(fakeInput, cursor);
     }
     return injection;
 }
