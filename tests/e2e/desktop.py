@@ -130,4 +130,4 @@ class DesktopSession(Session):
     # --- input ----------------------------------------------------------------------------
     def x_key(self, *keys):
         """Keys for the clicker's X window, which has the focus."""
-        self.run(["xdotool", "key", "--delay", "30", *keys])
+        self.run([tool("x-keys"), "--delay", "30", *keys])

@@ -259,7 +259,7 @@ class Session(ThrowawaySession, XQueries):
         # grabbing its key bindings again: a key sent meanwhile (Alt+Space for
         # the window menu) goes to the focused client instead. Switch now; the
         # probes below are answered only after openbox has handled that event.
-        self.run(["xdotool", "key", "shift"])
+        self.run([tool("x-keys"), "shift"])
         # openbox claims the screen before it is ready, and a window mapped in
         # between may never be managed: map probes until one gets a frame.
         wait_until(self._probe_window_manager, 30, "openbox to manage a window", interval=0)
@@ -400,7 +400,8 @@ class Session(ThrowawaySession, XQueries):
 
     # --- input, as a user gives it ------------------------------------------------------
     def key(self, *keys):
-        self.run(["xdotool", "key", "--delay", "30", *keys])
+        # x-keys, not xdotool: xdotool adds Alt to F7 under newer keymaps.
+        self.run([tool("x-keys"), "--delay", "30", *keys])
 
     def move_pointer(self, x, y):
         self.run(["xdotool", "mousemove", str(x), str(y)])

@@ -9,6 +9,19 @@ import tick_checks  # tests/tick_checks.py, on the path that harness set
 
 
 class HotkeysTest(ClickerTestCase):
+    def test_the_keys_sent_hold_only_the_modifiers_named(self):
+        # What every hotkey test stands on: a key sender that adds a modifier
+        # sends a key the clicker rightly ignores (xdotool adds Alt to F7
+        # under xkeyboard-config 2.48, Debian testing's keymaps).
+        target = self.target_beside(focus=True)
+        target_window = int(target.log.lines()[0][1], 16)
+        wait_until(lambda: self.session.focus() == target_window, 5, "the target to take the focus")
+        self.session.key("F7", "shift+F7", "F8")
+        keys = wait_until(lambda: [k[:2] for k in target.log.keys()][3:] and
+                          [k[:2] for k in target.log.keys()], 5, "the keys at the target")
+        self.assertEqual(keys, [("F7", 0), ("Shift_L", 0), ("F7", 1), ("F8", 0)],
+                         "(keysym, modifier state) of each key press")
+
     def test_f7_and_f8_while_another_client_has_the_focus(self):
         clicker = self.start()
         recorder = self.session.start_recorder()
