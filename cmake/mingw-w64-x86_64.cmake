@@ -23,6 +23,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # uses are left out. Without a time stamp in its header, two builds of the
 # same source are the same bytes.
 set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+# At -Os GCC merges a class's complete and base constructors into one
+# "C4" function and calls that. The C++ library's std::string is an explicit
+# instantiation built without it, so it has no C4 constructors; from GCC 16
+# on, calls to them are left for the linker and the .exe does not link.
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections -fno-declone-ctor-dtor")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -Wl,--no-insert-timestamp")

@@ -7,8 +7,8 @@
 namespace ws::win32 {
 
 namespace {
-std::map<std::pair<std::wstring, int>, HFONT>& fonts() {
-    static std::map<std::pair<std::wstring, int>, HFONT> made;
+std::map<std::pair<WideText, int>, HFONT>& fonts() {
+    static std::map<std::pair<WideText, int>, HFONT> made;
     return made;
 }
 

@@ -1,18 +1,16 @@
 // Painting of labels and group boxes, which the system controls cannot do in
 // the colours and effects the window definition asks for.
-#include <string>
-
 #include "platform/win32/win32.h"
 
 namespace ws::win32 {
 
 namespace {
 
-std::wstring textOf(HWND window) {
+WideText textOf(HWND window) {
     int length = ::GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    int copied = ::GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    WideText text(static_cast<std::size_t>(length > 0 ? length : 0));
+    int copied = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1);
+    text.truncate(static_cast<std::size_t>(copied > 0 ? copied : 0));
     return text;
 }
 
@@ -25,7 +23,7 @@ void fill(HDC dc, const RECT& area, COLORREF colour) {
 // Background, then the caption without background, left-aligned; one line
 // centred vertically, or broken at CR LF and the width from the top. The
 // raised effect is a white copy one pixel right and down, drawn first.
-void paintLabel(HDC dc, const RECT& area, const Look& look, const std::wstring& text) {
+void paintLabel(HDC dc, const RECT& area, const Look& look, const WideText& text) {
     fill(dc, area, colourOf(look.style.back));
     ::SetBkMode(dc, TRANSPARENT);
     UINT format = DT_LEFT | DT_NOPREFIX;
@@ -43,7 +41,7 @@ void paintLabel(HDC dc, const RECT& area, const Look& look, const std::wstring& 
 
 // An etched frame whose top edge runs through the middle of the caption,
 // and the caption in its own colour on the background colour.
-void paintGroupBox(HDC dc, const RECT& area, const Look& look, const std::wstring& text) {
+void paintGroupBox(HDC dc, const RECT& area, const Look& look, const WideText& text) {
     COLORREF back = colourOf(look.style.back);
     fill(dc, area, back);
     TEXTMETRICW metrics{};
@@ -78,7 +76,7 @@ void onPaint(HWND window, const Look& look) {
                                               area.bottom > 0 ? area.bottom : 1);
     HGDIOBJ oldBitmap = ::SelectObject(buffer, bitmap);
     HGDIOBJ oldFont = ::SelectObject(buffer, look.font);
-    std::wstring text = textOf(window);
+    WideText text = textOf(window);
     if (look.kind == DrawnKind::Label)
         paintLabel(buffer, area, look, text);
     else

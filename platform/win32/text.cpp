@@ -7,13 +7,12 @@ namespace {
 constexpr UINT kProgramCodePage = 936;
 }
 
-std::wstring widen(const char* text) {
-    if (text == nullptr || *text == '\0') return std::wstring();
+WideText widen(const char* text) {
+    if (text == nullptr || *text == '\0') return WideText();
     int length = ::MultiByteToWideChar(kProgramCodePage, 0, text, -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (length <= 0) return WideText();
+    WideText wide(static_cast<std::size_t>(length - 1));  // the count includes the NUL
     ::MultiByteToWideChar(kProgramCodePage, 0, text, -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));  // without the NUL
     return wide;
 }
 

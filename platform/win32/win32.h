@@ -16,12 +16,38 @@
 #endif
 #include <windows.h>
 
-#include <string>
+#include <compare>
+#include <cstddef>
+#include <vector>
 
 namespace ws::win32 {
 
+// UTF-16 text for the W functions, always NUL-terminated. Not std::wstring:
+// from GCC 16 on, its members come from the C++ library's explicit
+// instantiation, whose archive member the linker keeps whole (25 KB); a
+// vector's are made from the headers, and only those the program uses.
+class WideText {
+  public:
+    WideText() : units_(1, L'\0') {}
+    // Room for `length` units, all NUL.
+    explicit WideText(std::size_t length) : units_(length + 1, L'\0') {}
+    wchar_t* data() { return units_.data(); }
+    const wchar_t* c_str() const { return units_.data(); }
+    std::size_t size() const { return units_.size() - 1; }
+    bool empty() const { return size() == 0; }
+    void truncate(std::size_t length) {
+        units_.resize(length + 1);
+        units_[length] = L'\0';
+    }
+    auto operator<=>(const WideText&) const = default;
+    bool operator==(const WideText&) const = default;
+
+  private:
+    std::vector<wchar_t> units_;
+};
+
 // Code page 936 bytes to UTF-16, whatever the system's ANSI code page is.
-std::wstring widen(const char* text);
+WideText widen(const char* text);
 
 // The font of a control: the face at the character height, or the default GUI
 // font when the face is not given or cannot be made. Fonts live until

@@ -79,7 +79,7 @@ Handle CreateControl(const ControlOptions& wanted) {
 }
 
 void AddComboItem(Handle combo, const char* text) {
-    std::wstring item = widen(text);
+    win32::WideText item = widen(text);
     ::SendMessageW(hwnd(combo), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
 }
 

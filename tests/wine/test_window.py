@@ -36,11 +36,13 @@ class WindowTest(SessionTestCase):
         self.assertEqual((right - left, bottom - top), (295, 186), "outer size")
         self.assertEqual((left, top), ((screen_width - 295) // 2, (screen_height - 186) // 2))
         # The client area is what the fixed frame leaves, without padding, and
-        # holds every control.
+        # holds every control: on Windows 10 and 11, whose title bar the
+        # session's prefix has, a 3-pixel frame and a 23-pixel title bar.
         client_width, client_height = (int(v) for v in w["client"].split()[2:])
         client_left, client_top = (int(v) for v in w["client-origin"].split())
         border = client_left - left
         print("\nclient area %d x %d, border %d" % (client_width, client_height, border))
+        self.assertEqual((client_width, client_height, border), (289, 157, 3))
         self.assertEqual((right - client_left - client_width, bottom - client_top - client_height),
                          (border, border), "the frame as wide on every side but the title bar")
         for unit, child in p.children().items():

@@ -10,6 +10,7 @@ import functools
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -113,10 +114,32 @@ class Session(ThrowawaySession):
                 "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\"
                 "FontSubstitutes]\r\n\"微软雅黑\"=\"WenQuanYi Micro Hei\"\r\n\r\n"
                 "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\"
-                "FontLink\\SystemLink]\r\n\"Tahoma\"=hex(7):" + link + "\r\n\r\n")
+                "FontLink\\SystemLink]\r\n\"Tahoma\"=hex(7):" + link + "\r\n\r\n"
+                + self.windows_10_title_bar())
         with open(registry, "wb") as f:
             f.write(b"\xff\xfe" + text.encode("utf-16-le"))
         self.wine(["regedit", "/S", self.windows_path(registry)])
+
+    @staticmethod
+    def windows_10_title_bar():
+        """The title bar of Windows 10 and 11 at 96 dpi, as a .reg section.
+
+        Its height decides the client area that the window's fixed outer
+        size leaves. Each Wine has a default of its own: Wine 8 a classic
+        one of 18 pixels (SM_CYCAPTION 19), Wine 10 one of 25 (26), taller
+        than Windows 10/11's 22 (23), and there the window's last 2 pixels
+        of group box fall outside. The caption font is Windows' 9 points in
+        a face with the Chinese glyphs of the title, as Chinese Windows has
+        it: Wine 10 draws the title's Chinese in a fallback face that
+        differs by locale."""
+        face = "WenQuanYi Micro Hei".encode("utf-16-le").ljust(64, b"\0")
+        # LOGFONTW: height, width, escapement, orientation, weight; italic,
+        # underline, strike-out, charset (DEFAULT_CHARSET), precisions,
+        # quality, pitch and family; the face.
+        font = struct.pack("<iiiii8B", -12, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0) + face
+        return ("[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]\r\n"
+                "\"CaptionHeight\"=\"-330\"\r\n"  # twips: 15 a pixel at 96 dpi
+                "\"CaptionFont\"=hex:" + ",".join("%02x" % b for b in font) + "\r\n\r\n")
 
     @staticmethod
     def windows_path(path):
