@@ -18,7 +18,8 @@
 // waits on the waitable timers. A native timer does reach them: it is armed
 // whenever our loop hands a message or a tick to a procedure, within which
 // such a loop can start, and killed when it comes back to our own loop. In
-// those loops the ticks are as fine as the native timer's, 10 ms at best.
+// those loops the ticks are as fine as the native timer's: 10 ms at best,
+// and the system clock's tick (often 15.6 ms) on Windows.
 #include <utility>
 #include <vector>
 
