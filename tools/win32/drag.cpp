@@ -1,6 +1,8 @@
 // A drag as a user makes it: the left button pressed at a point, held there
 // still for a while, then the pointer moved with it held, then released.
 // The times of each step come out on the clock of the messages' own times.
+// Under Wine the moves are those of Wine's cursor, not of the X pointer, to
+// whose place Wine's cursor goes back once the button is released.
 #include "tools/win32/helper.h"
 
 namespace helper {
