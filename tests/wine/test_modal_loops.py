@@ -171,8 +171,8 @@ class ModalLoopsTest(SessionTestCase):
         self.session.move_cursor(*at)
         readout = lambda: p.children()[READOUT_LABEL]["text"]
         wait_until(lambda: readout() == "%d,%d" % at, 10, "the readout at the cursor")
-        steps, samples = self.drag(at, (200, 100), 500, 4000,
-                                   sample=lambda: (p.modes()[0], readout()))
+        _, samples = self.drag(at, (200, 100), 500, 4000,
+                               sample=lambda: (p.modes()[0], readout()))
         shown = [text for modes, text in samples if modes & GUI_INMOVESIZE]
         print("\nreadout while dragged: %s" % shown)
         self.assertGreaterEqual(len(set(shown)), 3, "the readout changing while dragged")
