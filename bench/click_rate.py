@@ -37,9 +37,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 import harness  # noqa: E402  (the end-to-end tests' X server and tools)
+from busy_loops import CORES, BusyLoops  # noqa: E402
 
 IDLE_SECONDS = 3
-CORES = len(os.sched_getaffinity(0))
 
 
 def cpu_seconds(pid):
@@ -120,20 +120,6 @@ def measure_xdotool(interval, count):
         return figures("xdotool", interval, target.log.presses(), cpu)
     finally:
         session.close()
-
-
-class BusyLoops:
-    """One spinning process per core for as long as the `with` block runs."""
-
-    def __enter__(self):
-        self.loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"],
-                                       stdin=subprocess.DEVNULL) for _ in range(CORES)]
-        return self
-
-    def __exit__(self, *_):
-        for loop in self.loops:
-            loop.kill()
-            loop.wait()
 
 
 # name: (interval, clicks option, busy loops)

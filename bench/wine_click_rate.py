@@ -7,6 +7,9 @@ yardstick, and the bare waitable timer the program uses as its ceiling.
 
 One Xvfb and one Wine prefix serve every run. The rate is chosen with the
 keyboard and clicking started with F7 and stopped with F8, as a user would.
+The "loaded" scenario runs the clicker and the bare waitable timer at 1 ms
+again with one busy loop per core, so that a drop under load can be told
+apart from Wine's own: the timer shows what is left for any program.
 
 Usage: bench/wine_click_rate.py --program EXE --helper EXE
                                 [--clicks-at-1ms N] [--clicks-at-50ms N]
@@ -18,6 +21,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "wine"))
+
+from busy_loops import CORES, BusyLoops  # noqa: E402  (bench/busy_loops.py)
 
 
 def percentile(values, fraction):
@@ -87,22 +92,32 @@ def main():
     rows = []
     try:
         for interval, count in ((1, args.clicks_at_1ms), (50, args.clicks_at_50ms)):
-            rows.append(measure_clicker(session, interval, count))
-            rows.append(measure_timer(session, "waitable", interval, count))
+            scenario = f"{interval}ms"
+            rows.append(dict(measure_clicker(session, interval, count), scenario=scenario))
+            rows.append(dict(measure_timer(session, "waitable", interval, count),
+                             scenario=scenario))
             # SetTimer ticks every 10 ms at 1 ms: as many ticks take ten times as long.
-            rows.append(measure_timer(session, "settimer", interval,
-                                      count if interval > 1 else count // 10))
+            rows.append(dict(measure_timer(session, "settimer", interval,
+                                           count if interval > 1 else count // 10),
+                             scenario=scenario))
+        for measure in (lambda: measure_clicker(session, 1, args.clicks_at_1ms),
+                        lambda: measure_timer(session, "waitable", 1, args.clicks_at_1ms)):
+            print(f"loaded: {CORES} busy loops...", file=sys.stderr, flush=True)
+            with BusyLoops():
+                rows.append(dict(measure(), scenario="loaded"))
     finally:
         session.close()
-    header = (f"{'source':<10}{'interval':>9}{'ticks':>7}{'ticks/s':>9}{'mean ms':>9}"
-              f"{'p1':>5}{'p50':>5}{'p99':>5}{'max':>5}")
+    header = (f"{'scenario':<9}{'source':<10}{'interval':>9}{'ticks':>7}{'ticks/s':>9}"
+              f"{'mean ms':>9}{'p1':>5}{'p50':>5}{'p99':>5}{'max':>5}")
     print(header)
     print("-" * len(header))
     for r in rows:
-        print(f"{r['source']:<10}{str(r['interval']) + ' ms':>9}{r['count']:>7}{r['rate']:>9.1f}"
-              f"{r['mean']:>9.3f}{r['p1']:>5}{r['p50']:>5}{r['p99']:>5}{r['max']:>5}")
+        print(f"{r['scenario']:<9}{r['source']:<10}{str(r['interval']) + ' ms':>9}{r['count']:>7}"
+              f"{r['rate']:>9.1f}{r['mean']:>9.3f}{r['p1']:>5}{r['p50']:>5}{r['p99']:>5}"
+              f"{r['max']:>5}")
     print("clicker: clicks that reached another program's window; waitable: a high-resolution"
-          " waitable timer, SetTimer: WM_TIMER, each in a program that does nothing else")
+          " waitable timer, SetTimer: WM_TIMER, each in a program that does nothing else;"
+          f" loaded: {CORES} busy loops, one per core, during the run")
 
 
 if __name__ == "__main__":

@@ -49,10 +49,20 @@ void onMessage(const MSG& message, KeyFilter keyFilter) {
         return;
     if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && closeFromChild(message))
         return;
+    win32::armModalTicks();  // the procedure may start a modal loop
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
     // After the release's consequences: a button has sent its click by now.
     if (isButtonRelease(message.message)) win32::onButtonReleaseTaken();
+}
+
+// Modal loops take the releases of injected clicks themselves; they show each
+// message they take to the message filters (menus, dialog and message boxes,
+// the move/size loop), which our own loop never calls.
+LRESULT CALLBACK onModalLoopMessage(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && isButtonRelease(reinterpret_cast<const MSG*>(lParam)->message))
+        win32::onButtonReleaseTaken();
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -87,11 +97,18 @@ void PostQuitMessage(int exitCode) {
 }
 
 int RunMessageLoop(KeyFilter keyFilter) {
+    HHOOK filter =
+        ::SetWindowsHookExW(WH_MSGFILTER, onModalLoopMessage, nullptr, ::GetCurrentThreadId());
     // Ticks only once the queue is empty, as WM_TIMER comes.
     MSG message;
     for (;;) {
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+            if (message.message == WM_QUIT) {
+                if (filter != nullptr) ::UnhookWindowsHookEx(filter);
+                return static_cast<int>(message.wParam);
+            }
+            // Back in our loop, which waits on the timers itself.
+            if (win32::takeModalPump(message)) continue;
             onMessage(message, keyFilter);
         }
         if (!win32::deliverDueTick()) win32::waitForMessageOrTick();

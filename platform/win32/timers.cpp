@@ -12,6 +12,15 @@
 // program injected on its own windows has not come back to it, so that the
 // click's consequences (a button that kills the timer, one that posts its
 // window's destruction) are in place before the next tick can click again.
+//
+// Modal loops (a menu, DefWindowProc's move/size loop, a message box) take
+// and dispatch messages without coming back to our loop, so nothing there
+// waits on the waitable timers. A native timer does reach them: it is armed
+// whenever our loop hands a message or a tick to a procedure, within which
+// such a loop can start, and killed when it comes back to our own loop. In
+// those loops the ticks are as fine as the native timer's: 10 ms at best,
+// and the system clock's tick (often 15.6 ms) on Windows.
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win32.h"
@@ -42,6 +51,7 @@ std::vector<Timer>& timers() {
     return all;
 }
 std::size_t nextToCheck = 0;  // taking turns, so that a 1 ms timer starves no other
+UINT_PTR modalPump = 0;       // the native timer's id while it is armed
 
 HANDLE createTimer(bool* coarse) {
     HANDLE made = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
@@ -86,7 +96,57 @@ void releaseTimersOfDeadWindows() {
     }
 }
 
+// Takes the timer's signal if it has one; a tick is owed then.
+bool takeDue(Timer& t) {
+    if (!t.due && ::WaitForSingleObject(t.handle, 0) != WAIT_OBJECT_0) return false;
+    t.due = false;
+    return true;
+}
+
+// The handler may start and kill timers: nothing of the timer is used after.
+void sendTick(HWND window, UINT_PTR id) {
+    if (!::IsWindow(window)) {
+        releaseTimersOfDeadWindows();
+        return;
+    }
+    armModalTicks();  // the handler may open a message box
+    ::SendMessageW(window, WM_TIMER, id, 0);
+}
+
+// A message of any kind but a timer's waits in the queue. A modal loop takes
+// WM_TIMER last, as ours takes its ticks, so this holds the ticks back only
+// behind what the tick before them caused (a repaint, a click's input).
+bool messagesWaiting() {
+    return HIWORD(::GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) != 0;
+}
+
+// The native timer's tick in a loop not ours: one WM_TIMER for each due
+// timer, in the order of the timers, every rule of our own loop kept.
+void CALLBACK onModalPump(HWND, UINT, UINT_PTR, DWORD) {
+    std::vector<std::pair<HWND, UINT_PTR>> round;
+    for (const Timer& t : timers()) round.emplace_back(t.window, t.id);
+    for (const auto& [window, id] : round) {
+        if (injectedClicksPending() || messagesWaiting()) return;
+        Timer* t = findTimer(window, id);
+        if (t != nullptr && takeDue(*t)) sendTick(window, id);
+    }
+}
+
 }  // namespace
+
+void armModalTicks() {
+    if (modalPump != 0 || timers().empty()) return;
+    modalPump = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, onModalPump);
+}
+
+bool takeModalPump(const MSG& message) {
+    if (modalPump == 0 || message.message != WM_TIMER || message.hwnd != nullptr ||
+        message.wParam != modalPump)
+        return false;
+    ::KillTimer(nullptr, modalPump);
+    modalPump = 0;
+    return true;
+}
 
 bool deliverDueTick() {
     if (injectedClicksPending()) return false;
@@ -94,15 +154,9 @@ bool deliverDueTick() {
     for (std::size_t k = 0; k < all.size(); ++k) {
         const std::size_t i = (nextToCheck + k) % all.size();
         Timer& t = all[i];
-        if (!t.due && ::WaitForSingleObject(t.handle, 0) != WAIT_OBJECT_0) continue;
-        t.due = false;
+        if (!takeDue(t)) continue;
         nextToCheck = i + 1;
-        if (!::IsWindow(t.window)) {
-            releaseTimersOfDeadWindows();
-            return true;
-        }
-        // The handler may start and kill timers: nothing of `t` is used after.
-        ::SendMessageW(t.window, WM_TIMER, t.id, 0);
+        sendTick(t.window, t.id);
         return true;
     }
     return false;
@@ -132,6 +186,8 @@ void timersAfterDestroy() {
 void killAllTimers() {
     for (const Timer& t : timers()) release(t);
     timers().clear();
+    if (modalPump != 0) ::KillTimer(nullptr, modalPump);
+    modalPump = 0;
 }
 
 }  // namespace ws::win32
@@ -150,7 +206,9 @@ std::uintptr_t SetTimer(Handle window, std::uintptr_t id, unsigned milliseconds,
         ::CancelWaitableTimer(existing->handle);
         ::WaitForSingleObject(existing->handle, 0);
         existing->due = false;
-        return arm(existing->handle, milliseconds) ? id : 0;
+        if (!arm(existing->handle, milliseconds)) return 0;
+        armModalTicks();
+        return id;
     }
     if (timers().size() >= kMaxTimers) return 0;
     bool coarse = false;
@@ -162,6 +220,9 @@ std::uintptr_t SetTimer(Handle window, std::uintptr_t id, unsigned milliseconds,
         return 0;
     }
     timers().push_back(timer);
+    // Started from inside a modal loop (a hotkey while the menu is open), it
+    // ticks there too.
+    armModalTicks();
     return id;
 }
 

@@ -85,6 +85,11 @@ LRESULT CALLBACK drawnControlProc(HWND window, UINT message, WPARAM wParam, LPAR
 // did); waits until a message comes in or a timer is due.
 bool deliverDueTick();
 void waitForMessageOrTick();
+// The native timer that delivers the ticks in modal loops: armed before our
+// loop hands anything to a procedure; a message of it that reaches our own
+// loop is taken there (true) and stops it.
+void armModalTicks();
+bool takeModalPump(const MSG& message);
 // Frees the timers of windows that no longer exist.
 void timersAfterDestroy();
 void killAllTimers();

@@ -325,6 +325,23 @@ class Program:
                 "text": unescape(m.group(15))}
         return found
 
+    def choose(self, kind, rate):
+        """Picks the click kind and rate with the keyboard, as a user would;
+        the focus stays on the rate combo box."""
+        wait_until(lambda: self.focus() == KIND_COMBO, 10, "the focus on the kind combo box")
+        self.session.keys(*(["Down"] * kind + ["Tab"] + ["Down"] * rate))
+        wait_until(lambda: (self.children()[KIND_COMBO]["selected"],
+                            self.children()[RATE_COMBO]["selected"]) == (kind, rate), 10,
+                   "kind %d and rate %d chosen" % (kind, rate))
+
+    def modes(self):
+        """The menu and move/size loops its thread runs (GUI_* flags), and the
+        rects of the menus shown."""
+        lines = self.session.command("focus", self.handle)
+        flags = int(parse_fields(lines)["modes"].split()[0], 16)
+        menus = [tuple(int(v) for v in l.split()[1:]) for l in lines if l.startswith("menu ")]
+        return flags, menus
+
     def centre_of(self, control_id):
         left, top, right, bottom = self.children()[control_id]["rect"]
         return (left + right) // 2, (top + bottom) // 2

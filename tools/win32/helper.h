@@ -43,6 +43,7 @@ int reportFocus(const Arguments& args);
 int activate(const Arguments& args);
 int requestClose(const Arguments& args);
 int clickCloseBox(const Arguments& args);
+int drag(const Arguments& args);
 int tryHotkey(const Arguments& args);
 int reportResources(const Arguments& args);
 

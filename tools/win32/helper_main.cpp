@@ -19,6 +19,7 @@ int usage() {
     emit(L"       clicker-helper window|children|focus|activate|close|closebox WINDOW");
     emit(L"       clicker-helper wait|wait-gone WINDOW MILLISECONDS");
     emit(L"       clicker-helper move X Y | click X Y | cursor | hotkey | acp");
+    emit(L"       clicker-helper drag X Y DX DY HOLD_MS MOVE_MS   press, hold, move, release");
     emit(L"       clicker-helper resources WINDOW   GDI and USER objects, private bytes");
     emit(L"       clicker-helper modules WINDOW     the modules its process has loaded");
     emit(L"WINDOW: 0x<handle>, hex:<UTF-8 title in hex> or a plain title");
@@ -81,6 +82,7 @@ int run(const std::wstring& command, const Arguments& args) {
     if (command == L"closebox") return clickCloseBox(args);
     if (command == L"move") return moveCursor(args);
     if (command == L"click") return click(args);
+    if (command == L"drag") return drag(args);
     if (command == L"cursor") return reportCursor();
     if (command == L"hotkey") return tryHotkey(args);
     if (command == L"resources") return reportResources(args);

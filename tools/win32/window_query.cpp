@@ -216,6 +216,16 @@ int reportFocus(const Arguments& args) {
          std::to_wstring(focus != nullptr ? ::GetDlgCtrlID(focus) : 0) + L" class " +
          (focus != nullptr ? classOf(focus) : std::wstring(L"-")));
     emit(L"active " + hex(reinterpret_cast<ULONG_PTR>(info.hwndActive)));
+    // Whether the thread runs a menu or a move/size loop, and the menus it shows.
+    emit(L"modes " + hex(info.flags) + L" menu-owner " +
+         hex(reinterpret_cast<ULONG_PTR>(info.hwndMenuOwner)) + L" move-size " +
+         hex(reinterpret_cast<ULONG_PTR>(info.hwndMoveSize)));
+    for (HWND menu = nullptr; (menu = ::FindWindowExW(nullptr, menu, L"#32768", nullptr));) {
+        RECT r{};
+        if (!::IsWindowVisible(menu) || !::GetWindowRect(menu, &r)) continue;
+        emit(L"menu " + std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +
+             std::to_wstring(r.right) + L" " + std::to_wstring(r.bottom));
+    }
     return 0;
 }
 
