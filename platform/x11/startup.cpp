@@ -54,8 +54,6 @@ bool Startup(int argc, char** argv) {
     // A display that Qt cannot reach after all gives the minimal platform
     // instead of an abort, and then counts as no display.
     setenv("QT_QPA_PLATFORM", "xcb;minimal", 1);
-    // The window definition is in pixels.
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     // Without a display QApplication would abort; creating a window fails instead.
     // The probe stays connected until Qt is: an X server whose last client
     // leaves resets, and refuses the next one for a moment.
