@@ -16,6 +16,7 @@
 #include "platform/x11/text.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_manager.h"
+#include "platform/x11/window_title.h"
 #include "platform/x11/x11_connection.h"
 
 namespace ws::x11 {
@@ -84,6 +85,7 @@ bool Startup(int argc, char** argv) {
     linux_input::chooseInputServices(
         {&xDisplay, &xConnection, &xRootWindow, &onHotkeyPressed, &releaseHeldTicks});
     watchFrameExtents();
+    keepLegacyTitles();
     return true;
 }
 
