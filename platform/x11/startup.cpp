@@ -126,6 +126,8 @@ void HeapFree(void* block) {
 }
 
 void GetScreenSize(int* width, int* height) {
+    // In the window definition's pixels (logical ones on a scaled desktop),
+    // which is what the window is centred with.
     QSize size(0, 0);
     if (x11::applicationRunning() && QGuiApplication::primaryScreen() != nullptr) {
         size = QGuiApplication::primaryScreen()->geometry().size();
