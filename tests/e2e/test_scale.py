@@ -5,8 +5,7 @@ while the readout and the clicks stay in the X server's own pixels."""
 import re
 import unittest
 
-from harness import (LEFT_SINGLE, ClickerTestCase, centre_of, outer_size, to_device,
-                     wait_quiet, wait_until)
+from harness import LEFT_SINGLE, ClickerTestCase, centre_of, outer_size, wait_quiet, wait_until
 
 SCALES = (1, 1.5, 2)
 # Room for the window at 2 and for readouts of four-digit positions.
@@ -26,7 +25,7 @@ class ScaleWindowTest(ClickerTestCase):
     screen = SCREEN
 
     def _ink_width(self, clicker, position):
-        """Width of the readout's text with the pointer at `position`."""
+        """(width of the readout's text, its pixels) with the pointer at `position`."""
         self.session.move_pointer(*position)
         self.session.wait_for_refreshes(clicker.window, 2)
         image = self.session.grab(self.session.unit_rect(clicker.window, "标签6"))
