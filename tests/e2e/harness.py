@@ -502,12 +502,14 @@ class ClickerTestCase(unittest.TestCase):
         return self.id().split(".", 1)[-1]
 
     @contextlib.contextmanager
-    def fresh_session(self, case, screen=None):
+    def fresh_session(self, case, screen=None, window_manager=None):
         """A separate X server for one case of a table; its logs go to a
         folder of their own, named after the case."""
         outer = self._session
         name = f"{self._name()}-{re.sub(r'[^A-Za-z0-9]+', '-', str(case)).strip('-')}"
-        self._session = Session(name, self.window_manager, screen or self.screen)
+        if window_manager is None:
+            window_manager = self.window_manager
+        self._session = Session(name, window_manager, screen or self.screen)
         try:
             yield self._session
         finally:

@@ -79,15 +79,20 @@ class ScaleWindowTest(ClickerTestCase):
                     session.screenshot(f"window-{round(scale * 100)}", clicker.window)
 
     def test_every_way_of_setting_the_scale(self):
-        sources = {"Xft.dpi": ("Xft.dpi", 2), "QT_SCALE_FACTOR": ("QT_SCALE_FACTOR", 2),
-                   "QT_SCREEN_SCALE_FACTORS": ("QT_SCREEN_SCALE_FACTORS", 2),
-                   "Xft.dpi 144": ("Xft.dpi", 1.5)}
-        for case, (source, scale) in sources.items():
-            with self.subTest(case), self.fresh_session(case) as session:
+        # case: (source, factor, with a window manager)
+        sources = {"Xft.dpi": ("Xft.dpi", 2, True),
+                   "QT_SCALE_FACTOR": ("QT_SCALE_FACTOR", 2, True),
+                   "QT_SCREEN_SCALE_FACTORS": ("QT_SCREEN_SCALE_FACTORS", 2, True),
+                   "Xft.dpi 144, no window manager": ("Xft.dpi", 1.5, False),
+                   "Xft.dpi 192, no window manager": ("Xft.dpi", 2, False)}
+        for case, (source, scale, managed) in sources.items():
+            with self.subTest(case), self.fresh_session(case, window_manager=managed) as session:
                 session.scale_by(scale, source)
                 clicker = session.start_clicker()
                 x, y, w, h, left, right, top, bottom = session.geometry(clicker.window)
                 self.assertEqual((left + w + right, top + h + bottom), outer_size(scale))
+                if not managed:
+                    self.assertEqual((left, right, top, bottom), (0, 0, 0, 0), "no frame")
 
 
 class ScaleInputTest(ClickerTestCase):
