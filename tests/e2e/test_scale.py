@@ -60,10 +60,11 @@ class ScaleWindowTest(ClickerTestCase):
                 # The readout is in root pixels: each pixel of a move shows, and
                 # a position has as many digits as it really has (in logical
                 # pixels 1000,8 at 2 would read 500,4 and 10,100 would read 5,50).
-                shown = [self._ink_width(clicker, (999 + dx, 800))[1] for dx in range(3)]
-                shown.append(self._ink_width(clicker, (1001, 801))[1])
-                for a, b in zip(shown, shown[1:]):
-                    self.assertNotEqual(a, b, "a move of one pixel changes the readout")
+                moves = [(999, 800), (1000, 800), (1001, 800), (1001, 801)]
+                shown = [self._ink_width(clicker, position)[1] for position in moves]
+                for (a, b), (was, now) in zip(zip(moves, moves[1:]), zip(shown, shown[1:])):
+                    # Not assertNotEqual: its message would list every pixel.
+                    self.assertTrue(was != now, f"the readout changes from {a} to {b}")
                 two, _ = self._ink_width(clicker, (9, 9))
                 four, _ = self._ink_width(clicker, (99, 99))
                 digit = (four - two) / 2
