@@ -12,9 +12,9 @@ namespace ws {
 int MessageBoxA(Handle owner, const char* text, const char* caption, unsigned type) {
     constexpr int kIdOk = 1;
     if (!x11::applicationRunning()) {
-        const QByteArray utf8 = x11::gbkToUtf8(text);
-        std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), stderr);
-        if (!utf8.endsWith('\n')) std::fputc('\n', stderr);
+        const QByteArray bytes = x11::toLocaleCharset(x11::fromGbkLines(text));
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+        if (!bytes.endsWith('\n')) std::fputc('\n', stderr);
         std::fflush(stderr);
         return kIdOk;
     }

@@ -16,6 +16,7 @@
 #include "platform/x11/text.h"
 #include "platform/x11/timers.h"
 #include "platform/x11/window_manager.h"
+#include "platform/x11/window_title.h"
 #include "platform/x11/x11_connection.h"
 
 namespace ws::x11 {
@@ -54,8 +55,13 @@ bool Startup(int argc, char** argv) {
     // A display that Qt cannot reach after all gives the minimal platform
     // instead of an abort, and then counts as no display.
     setenv("QT_QPA_PLATFORM", "xcb;minimal", 1);
-    // The window definition is in pixels.
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // Qt's high-DPI scaling stays on: the window follows Xft.dpi,
+    // QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS as other Qt programs do.
+    // At 1.5 the factor is not rounded: the window then has the size its
+    // neighbours and Windows' scaling give it (443x279), where 2 would make
+    // it a third too large and 1 hardly readable; text and lines are drawn
+    // at device resolution either way. A QT_SCALE_FACTOR_ROUNDING_POLICY of
+    // the user's still applies.
     // Without a display QApplication would abort; creating a window fails instead.
     // The probe stays connected until Qt is: an X server whose last client
     // leaves resets, and refuses the next one for a moment.
@@ -86,6 +92,7 @@ bool Startup(int argc, char** argv) {
     linux_input::chooseInputServices(
         {&xDisplay, &xConnection, &xRootWindow, &onHotkeyPressed, &releaseHeldTicks});
     watchFrameExtents();
+    keepLegacyTitles();
     return true;
 }
 
@@ -119,6 +126,8 @@ void HeapFree(void* block) {
 }
 
 void GetScreenSize(int* width, int* height) {
+    // In the window definition's pixels (logical ones on a scaled desktop),
+    // which is what the window is centred with.
     QSize size(0, 0);
     if (x11::applicationRunning() && QGuiApplication::primaryScreen() != nullptr) {
         size = QGuiApplication::primaryScreen()->geometry().size();

@@ -4,6 +4,10 @@
 #include <QPalette>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
+#include <clocale>
+#include <iconv.h>
+#include <langinfo.h>
 
 namespace ws::x11 {
 
@@ -25,8 +29,40 @@ QByteArray toGbk(const QString& text) {
     return encoder(text);
 }
 
-QByteArray gbkToUtf8(const char* text) {
-    return fromGbkLines(text).toUtf8();
+QByteArray toLocaleCharset(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    // LC_CTYPE as the environment names it, read without setting the
+    // process's locale (which Qt does only later, if at all).
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return utf8;
+    const QByteArray codeset(nl_langinfo_l(CODESET, locale));
+    freelocale(locale);
+    // ASCII, the C locale's, has no Chinese at all: UTF-8 is what a terminal
+    // there most likely shows, rather than a line of question marks.
+    if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968") return utf8;
+    iconv_t converter = iconv_open((codeset + "//TRANSLIT").constData(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return utf8;
+    QByteArray result;
+    QByteArray in = utf8;
+    char* input = in.data();
+    std::size_t inputLeft = static_cast<std::size_t>(in.size());
+    char buffer[256];
+    while (inputLeft > 0) {
+        char* output = buffer;
+        std::size_t outputLeft = sizeof buffer;
+        const std::size_t done = iconv(converter, &input, &inputLeft, &output, &outputLeft);
+        result.append(buffer, static_cast<qsizetype>(sizeof buffer - outputLeft));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // Not even transliterated: one '?' for the character.
+            result.append('?');
+            do {
+                ++input;
+                --inputLeft;
+            } while (inputLeft > 0 && (static_cast<unsigned char>(*input) & 0xC0) == 0x80);
+        }
+    }
+    iconv_close(converter);
+    return result;
 }
 
 QColor buttonFace() {

@@ -14,7 +14,9 @@ QString fromGbk(const char* text);
 // Win32 line breaks become Qt's, so that painted and boxed texts break alike.
 QString fromGbkLines(const char* text);
 QByteArray toGbk(const QString& text);
-QByteArray gbkToUtf8(const char* text);
+// For standard error: the character set of the locale the environment names
+// (LC_ALL, LC_CTYPE, LANG), UTF-8 under C and POSIX.
+QByteArray toLocaleCharset(const QString& text);
 
 // kDefaultColour stands for the button face.
 QColor toQColor(Colour colour);

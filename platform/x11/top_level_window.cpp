@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
+#include <cmath>
 
 #include "platform/common/window_procs.h"
 #include "platform/x11/application.h"
@@ -35,13 +37,47 @@ TopLevelWindow::TopLevelWindow(const QString& title, const QRect& outer)
     winId();
 }
 
+namespace {
+
+// Qt keeps a screen's top-left corner in device pixels and scales from
+// there: place and size each scaled, to the nearest pixel, as Qt maps them.
+QRect toDevice(const QRect& logical, QPoint origin, qreal scale) {
+    const QPoint offset = logical.topLeft() - origin;
+    return QRect(origin + QPoint(qRound(offset.x() * scale), qRound(offset.y() * scale)),
+                 QSize(qRound(logical.width() * scale), qRound(logical.height() * scale)));
+}
+
+QPoint toLogical(QPoint device, QPoint origin, qreal scale) {
+    const QPoint offset = device - origin;
+    return origin + QPoint(qRound(offset.x() / scale), qRound(offset.y() / scale));
+}
+
+}  // namespace
+
 void TopLevelWindow::fitToFrame(const QMargins& frame) {
-    const QSize client(outer_.width() - frame.left() - frame.right(),
-                       outer_.height() - frame.top() - frame.bottom());
+    // The definition's outer rectangle scales as a whole, as Windows scales
+    // a window that knows no DPI; the frame is the window manager's, already
+    // in device pixels, and the client area gets what is left.
+    const qreal scale = devicePixelRatioF();
+    const QPoint origin = screen() != nullptr ? screen()->geometry().topLeft() : QPoint();
+    const QRect client = toDevice(outer_, origin, scale).marginsRemoved(frame);
     if (!client.isValid()) return;
-    setFixedSize(client);
+    // Rounded up, so that what Qt paints covers the whole client area.
+    const QSize size(static_cast<int>(std::ceil(client.width() / scale - 1e-9)),
+                     static_cast<int>(std::ceil(client.height() / scale - 1e-9)));
+    setFixedSize(size);
     // The client's own position: with the frame known, Qt asks for static gravity.
-    setGeometry(QRect(outer_.topLeft() + QPoint(frame.left(), frame.top()), client));
+    setGeometry(QRect(toLogical(client.topLeft(), origin, scale), size));
+    // Scaled, Qt's size hints hold the window to whole logical pixels (an
+    // odd frame at 2 leaves an odd client height; at 1.5 most sizes fall
+    // between two logical ones): the X window gets its exact rectangle.
+    nativeClient_.reset();
+    if (scale != 1.0) nativeClient_ = client;
+    if (isVisible()) holdNativeClient();
+}
+
+void TopLevelWindow::holdNativeClient() {
+    if (nativeClient_) holdNativeGeometry(winId(), *nativeClient_);
 }
 
 void TopLevelWindow::prepareFirstShow() {

@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
+#include <optional>
 
 namespace ws::x11 {
 
@@ -17,6 +18,8 @@ class TopLevelWindow : public QWidget {
     // Before the first show, under a window manager: learn the frame first,
     // so that the window is mapped at its final size.
     void prepareFirstShow();
+    // After each show, which rewrites the size hints from Qt's logical size.
+    void holdNativeClient();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -24,6 +27,8 @@ class TopLevelWindow : public QWidget {
 
   private:
     QRect outer_;
+    // Set when Qt's logical geometry cannot give the client rectangle exactly.
+    std::optional<QRect> nativeClient_;
     bool shownBefore_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -106,6 +107,44 @@ std::optional<QMargins> waitForFrameExtents(WId window, int milliseconds) {
         if (clock.elapsed() >= milliseconds) return std::nullopt;
         QThread::msleep(2);
     }
+}
+
+void holdNativeGeometry(WId window, const QRect& device) {
+    xcb_connection_t* connection = xConnection();
+    if (connection == nullptr || !device.isValid()) return;
+    const auto id = static_cast<xcb_window_t>(window);
+    // WM_SIZE_HINTS (ICCCM 4.1.2.3): 18 CARD32s, flags first; the old place
+    // and size at 1 to 4, minimum size at 5 and 6, maximum at 7 and 8. Qt's
+    // resize increment, one logical pixel in device pixels (2 at 1.5 as at
+    // 2), would have the window manager round the size down to it; its other
+    // hints (gravity) are kept.
+    constexpr uint32_t kMinSize = 16, kMaxSize = 32, kResizeIncrement = 64;
+    uint32_t hints[18] = {};
+    auto cookie = xcb_get_property(connection, 0, id, XCB_ATOM_WM_NORMAL_HINTS,
+                                   XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+        if (reply->format == 32) {
+            const int length =
+                std::min(xcb_get_property_value_length(reply), static_cast<int>(sizeof hints));
+            std::memcpy(hints, xcb_get_property_value(reply), static_cast<std::size_t>(length));
+        }
+        std::free(reply);
+    }
+    hints[0] = (hints[0] | kMinSize | kMaxSize) & ~kResizeIncrement;
+    hints[1] = static_cast<uint32_t>(device.x());
+    hints[2] = static_cast<uint32_t>(device.y());
+    hints[3] = hints[5] = hints[7] = static_cast<uint32_t>(device.width());
+    hints[4] = hints[6] = hints[8] = static_cast<uint32_t>(device.height());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    const uint32_t geometry[] = {
+        static_cast<uint32_t>(device.x()), static_cast<uint32_t>(device.y()),
+        static_cast<uint32_t>(device.width()), static_cast<uint32_t>(device.height())};
+    xcb_configure_window(connection, id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         geometry);
+    xcb_flush(connection);
 }
 
 void watchFrameExtents() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QRect>
 #include <QWidget>
 #include <optional>
 
@@ -19,5 +20,10 @@ std::optional<QMargins> waitForFrameExtents(WId window, int milliseconds);
 // Calls onFrameExtentsChanged whenever a window's frame is published anew.
 void watchFrameExtents();
 void onFrameExtentsChanged(WId window);
+// Gives a top-level X window a client rectangle in device pixels (root
+// coordinates) that Qt's logical geometry cannot express at a fractional or
+// odd scale: its fixed-size hints and its geometry. Qt writes the hints
+// anew when it shows the window, so this comes after.
+void holdNativeGeometry(WId window, const QRect& device);
 
 }  // namespace ws::x11

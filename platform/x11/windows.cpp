@@ -63,12 +63,14 @@ bool ShowWindow(Handle window, int command) {
                 topLevel->setAttribute(Qt::WA_ShowWithoutActivating, true);
             }
             widget->show();
+            if (topLevel != nullptr) topLevel->holdNativeClient();
             break;
         default:  // SW_SHOWNORMAL and every other showing command
             if (topLevel != nullptr) {
                 topLevel->prepareFirstShow();
                 topLevel->setAttribute(Qt::WA_ShowWithoutActivating, false);
                 topLevel->show();
+                topLevel->holdNativeClient();
                 topLevel->raise();
                 // Also without a window manager the keyboard focus comes here.
                 topLevel->activateWindow();

@@ -45,11 +45,30 @@ def tool(name):
     return os.path.join(os.environ["TOOLS_DIR"], name)
 
 
-class UnitLayout:
-    """Client-area rectangles of the window's units, from the definition."""
+# What makes Qt programs scale, besides Xft.dpi: none of it may come from the
+# environment the tests run in.
+QT_SCALING_VARIABLES = ("QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+                        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                        "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI")
 
-    def __init__(self, path=None):
+
+def to_device(value, scale):
+    """A length or place of the definition in device pixels at a scale,
+    rounded as Qt rounds (halves up, where Python's round() goes to even)."""
+    return int(value * scale + 0.5)
+
+
+def outer_size(scale=1):
+    return to_device(OUTER_SIZE[0], scale), to_device(OUTER_SIZE[1], scale)
+
+
+class UnitLayout:
+    """Client-area rectangles of the window's units, from the definition, in
+    device pixels at the desktop's scale."""
+
+    def __init__(self, path=None, scale=1):
         path = path or os.environ["WINDOW_DEFINITION"]
+        self.scale = scale
         self.units = {}
         current = None
         with open(path, encoding="utf-8") as definition:
@@ -72,7 +91,7 @@ class UnitLayout:
             outer_left, outer_top, _, _ = self.units[container]["rect"]
             left, top = left + outer_left, top + outer_top
             container = self.units[container]["container"]
-        return left, top, width, height
+        return tuple(to_device(v, self.scale) for v in (left, top, width, height))
 
     def centre(self, name):
         left, top, width, height = self.rect(name)
@@ -233,6 +252,8 @@ class Session(ThrowawaySession, XQueries):
                         XDG_CACHE_HOME=os.path.join(self.workdir, "cache"),
                         XDG_RUNTIME_DIR=self.workdir)
         self.env.pop("WAYLAND_DISPLAY", None)
+        for variable in QT_SCALING_VARIABLES:
+            self.env.pop(variable, None)
 
         def reachable():
             if self.server.poll() is not None:
@@ -288,6 +309,17 @@ class Session(ThrowawaySession, XQueries):
             # openbox still holds the probe's window it moves and resizes the
             # next window with that id (a click target ended up 10x10 at 0,0).
             wait_until(lambda: not self._toplevels() & frames, 10, "openbox to drop the probe")
+
+    def scale_by(self, factor, source="Xft.dpi"):
+        """Makes the desktop scale the programs started from now on by
+        `factor`: through Xft.dpi in the root window's resources, as desktops
+        do, or through one of Qt's variables."""
+        if source == "Xft.dpi":
+            self.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                      "RESOURCE_MANAGER", f"Xft.dpi:\t{round(96 * factor)}\n"])
+        else:
+            self.env[source] = f"{factor:g}"
+        self.layout = UnitLayout(scale=factor)
 
     # --- processes ----------------------------------------------------------------
     def spawn(self, args, name, stdout_path=None):
@@ -438,12 +470,14 @@ class ClickerTestCase(unittest.TestCase):
         return self.id().split(".", 1)[-1]
 
     @contextlib.contextmanager
-    def fresh_session(self, case, screen=None):
+    def fresh_session(self, case, screen=None, window_manager=None):
         """A separate X server for one case of a table; its logs go to a
         folder of their own, named after the case."""
         outer = self._session
         name = f"{self._name()}-{re.sub(r'[^A-Za-z0-9]+', '-', str(case)).strip('-')}"
-        self._session = Session(name, self.window_manager, screen or self.screen)
+        if window_manager is None:
+            window_manager = self.window_manager
+        self._session = Session(name, window_manager, screen or self.screen)
         try:
             yield self._session
         finally:

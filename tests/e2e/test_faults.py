@@ -102,6 +102,22 @@ class NoDisplayTest(ClickerTestCase):
                 self.assertTrue(stderr.endswith(NO_DISPLAY), stderr)
                 self.assertNotIn("Qt", stderr)
 
+    def test_the_no_display_error_in_the_locales_character_set(self):
+        # Under C, whose ASCII has no Chinese, it stays UTF-8.
+        cases = {"C": "utf-8", "en_US.UTF-8": "utf-8", "zh_CN.UTF-8": "utf-8",
+                 "zh_CN.GB18030": "gb18030"}
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES")}
+        base.update(HOME=self.session.workdir, XDG_RUNTIME_DIR=self.session.workdir)
+        for locale, encoding in cases.items():
+            with self.subTest(locale):
+                done = subprocess.run([os.environ["CLICKER"]], env=dict(base, LANG=locale,
+                                                                        LC_CTYPE=locale),
+                                      capture_output=True, timeout=20, stdin=subprocess.DEVNULL)
+                self.assertEqual(done.returncode, MINUS_ONE)
+                self.assertEqual(done.stderr.decode(encoding, "replace"), NO_DISPLAY,
+                                 f"as bytes: {done.stderr!r}")
+
 
 def held_buttons(session):
     return session.run([tool("x-probe"), "buttons"]).split()[1:]

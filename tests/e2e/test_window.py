@@ -1,8 +1,14 @@
 """The main window as the X server and the window manager see it."""
 
+import subprocess
 import unittest
 
 from harness import OUTER_SIZE, TITLE, ClickerTestCase, tool
+
+# Locales the program runs under, and those of the tools that read its title:
+# (locale, the encoding its text comes in).
+LOCALES = {"C": "utf-8", "en_US.UTF-8": "utf-8", "zh_CN.UTF-8": "utf-8",
+           "zh_CN.GB18030": "gb18030"}
 
 
 class WindowTest(ClickerTestCase):
@@ -22,6 +28,25 @@ class WindowTest(ClickerTestCase):
                 expected = ((screen[0] - OUTER_SIZE[0]) // 2, (screen[1] - OUTER_SIZE[1]) // 2)
                 self.assertEqual((x - left, y - top), expected, "outer top-left corner")
                 session.screenshot(f"window-{screen[0]}x{screen[1]}", clicker.window)
+
+    def test_wm_name_reads_right_in_every_locale(self):
+        """WM_NAME, which tools and window managers without _NET_WM_NAME read,
+        as Xlib decodes it for a reader in each locale."""
+        session = self.session
+        for program_locale in LOCALES:
+            with self.subTest(program=program_locale):
+                session.env.pop("LC_ALL", None)
+                session.env.update(LANG=program_locale, LC_CTYPE=program_locale)
+                clicker = session.start_clicker(f"clicker-{program_locale}")
+                for reader_locale, encoding in LOCALES.items():
+                    if reader_locale == "C":
+                        continue  # ASCII: no reader there can show the title
+                    env = dict(session.env, LANG=reader_locale, LC_CTYPE=reader_locale)
+                    shown = subprocess.run(["xprop", "-id", hex(clicker.window), "WM_NAME"],
+                                           env=env, capture_output=True, check=True).stdout
+                    self.assertEqual(shown.decode(encoding, "replace").strip(),
+                                     f'WM_NAME(COMPOUND_TEXT) = "{TITLE}"',
+                                     f"read under {reader_locale}")
 
     def test_fixed_size_with_close_box_only(self):
         clicker = self.session.start_clicker()
