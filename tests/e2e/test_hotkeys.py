@@ -1,6 +1,9 @@
 """F7 and F8 system-wide: with another client focused, only the bare keys,
-phase kept at the same rate, one instance holding them, free at the end."""
+phase kept at the same rate, one instance holding them, free at the end, on
+the keys that type them after the keyboard mapping changed."""
 
+import contextlib
+import time
 import unittest
 
 from harness import (RIGHT_SINGLE, ClickerTestCase, centre_of, clicks, median, tool,
@@ -148,6 +151,83 @@ class SecondInstanceTest(ClickerTestCase):
         self.assertEqual(target.log.buttons(since=pressed), [], "F7 started the second instance")
         self.session.run([tool("x-close"), "--id", hex(second.window)])
         self.assert_exits(second, 0)
+
+
+class KeyboardMappingTest(ClickerTestCase):
+    """The mapping changed with xmodmap while the program runs, keys sent by
+    keycode (x-keys' keycode:N) to a focused click target."""
+
+    def _focused_target(self):
+        target = self.target_beside(focus=True)
+        window = int(target.log.lines()[0][1], 16)
+        wait_until(lambda: self.session.focus() == window, 5, "the target to take the focus")
+        self.session.move_pointer(*centre_of(target))
+        return target
+
+    def _press_until_clicking(self, target, key, timeout=10):
+        """Presses `key` once a second until the target is clicked: the program
+        takes the new mapping a moment after xmodmap has returned."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            before = len(target.log.presses())
+            self.session.key(key)
+            with contextlib.suppress(AssertionError):
+                return wait_until(lambda: len(target.log.presses()) >= before + 5, 1,
+                                  f"clicks after key {key}")
+        raise AssertionError(f"key {key} started no clicking in {timeout} s; the target "
+                             f"saw the keys {target.log.keys()}")
+
+    def _stops(self, target, key):
+        self.session.key(key)
+        try:
+            wait_quiet(target.log, 0.3, timeout=5)
+        except AssertionError:
+            raise AssertionError(f"key {key} did not stop the clicking") from None
+
+    def _passes_through(self, target, key):
+        """The key reaches the focused target and starts nothing."""
+        keys, presses = len(target.log.keys()), len(target.log.presses())
+        self.session.key(key)
+        wait_until(lambda: len(target.log.keys()) > keys, 5, f"key {key} at the target")
+        wait_quiet(target.log, 0.3)
+        self.assertEqual(len(target.log.presses()), presses, f"key {key} started clicking")
+
+    def test_f7_and_f8_follow_their_keycodes(self):
+        # Xvfb's keyboard: F7 is keycode 73, F8 74, F9 75.
+        cases = [
+            # (xmodmap expressions, keycodes that each start, the one that
+            # stops, keycodes that now type other keys and must pass through)
+            (["keycode 75 = F7"], ["keycode:75", "keycode:73"], "keycode:74", []),
+            (["keycode 73 = F9", "keycode 75 = F7"], ["keycode:75"], "keycode:74",
+             ["keycode:73"]),
+            (["keycode 73 = F8", "keycode 74 = F7"], ["keycode:74"], "keycode:73", []),
+        ]
+        for expressions, starting, stop, passing in cases:
+            with self.subTest(expressions=expressions), self.fresh_session(expressions):
+                self.start()
+                target = self._focused_target()
+                self.session.run(["xmodmap", *[a for e in expressions for a in ("-e", e)]])
+                for start in starting:
+                    self._press_until_clicking(target, start)
+                    self._stops(target, stop)
+                for key in passing:
+                    self._passes_through(target, key)
+
+    def test_scroll_lock_mapped_to_a_modifier_and_locked(self):
+        self.start()
+        target = self._focused_target()
+        self.session.run(["xmodmap", "-e", "add mod3 = Scroll_Lock"])
+        self.session.key("Scroll_Lock")
+        self.session.key("a")
+        wait_until(lambda: any(k[0] == "a" for k in target.log.keys()), 5, "a at the target")
+        state = [k[1] for k in target.log.keys() if k[0] == "a"][0]
+        self.assertTrue(state & 0x20, f"Mod3 locked: state {state:#x}")
+        self._press_until_clicking(target, "F7")
+        self._stops(target, "F8")
+        # And with Num Lock on as well.
+        self.session.key("Num_Lock")
+        self._press_until_clicking(target, "F7")
+        self._stops(target, "F8")
 
 
 if __name__ == "__main__":
