@@ -3,10 +3,11 @@ phase kept at the same rate, one instance holding them, free at the end, on
 the keys that type them after the keyboard mapping changed."""
 
 import contextlib
+import os
 import time
 import unittest
 
-from harness import (RIGHT_SINGLE, ClickerTestCase, centre_of, clicks, median, tool,
+from harness import (RIGHT_SINGLE, TITLE, ClickerTestCase, centre_of, clicks, median, tool,
                      wait_quiet, wait_until)
 import tick_checks  # tests/tick_checks.py, on the path that harness set
 
@@ -153,20 +154,20 @@ class SecondInstanceTest(ClickerTestCase):
         self.assert_exits(second, 0)
 
 
-class KeyboardMappingTest(ClickerTestCase):
-    """The mapping changed with xmodmap while the program runs, keys sent by
-    keycode (x-keys' keycode:N) to a focused click target."""
+class KeysAtTargetCase(ClickerTestCase):
+    """Keys sent to a focused click target, clicks counted there."""
 
     def _focused_target(self):
         target = self.target_beside(focus=True)
-        window = int(target.log.lines()[0][1], 16)
-        wait_until(lambda: self.session.focus() == window, 5, "the target to take the focus")
+        target.window = int(target.log.lines()[0][1], 16)
+        wait_until(lambda: self.session.focus() == target.window, 5,
+                   "the target to take the focus")
         self.session.move_pointer(*centre_of(target))
         return target
 
     def _press_until_clicking(self, target, key, timeout=10):
         """Presses `key` once a second until the target is clicked: the program
-        takes the new mapping a moment after xmodmap has returned."""
+        takes a new mapping a moment after xmodmap has returned."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             before = len(target.log.presses())
@@ -188,9 +189,18 @@ class KeyboardMappingTest(ClickerTestCase):
         """The key reaches the focused target and starts nothing."""
         keys, presses = len(target.log.keys()), len(target.log.presses())
         self.session.key(key)
-        wait_until(lambda: len(target.log.keys()) > keys, 5, f"key {key} at the target")
+        try:
+            wait_until(lambda: len(target.log.keys()) > keys, 5, f"key {key} at the target")
+        except AssertionError:
+            raise AssertionError(f"key {key} never reached the target, which has had "
+                                 f"{len(target.log.presses()) - presses} clicks since") from None
         wait_quiet(target.log, 0.3)
         self.assertEqual(len(target.log.presses()), presses, f"key {key} started clicking")
+
+
+class KeyboardMappingTest(KeysAtTargetCase):
+    """The mapping changed with xmodmap while the program runs, keys sent by
+    keycode (x-keys' keycode:N)."""
 
     def test_f7_and_f8_follow_their_keycodes(self):
         # Xvfb's keyboard: F7 is keycode 73, F8 74, F9 75.
@@ -228,6 +238,80 @@ class KeyboardMappingTest(ClickerTestCase):
         self.session.key("Num_Lock")
         self._press_until_clicking(target, "F7")
         self._stops(target, "F8")
+
+
+class CopiesTest(KeysAtTargetCase):
+    """Copies of the program on one X server: F7 and F8 from a focused click
+    target both reach one and the same copy, or none, or F7 would start
+    clicking that no key stops."""
+
+    ROUNDS = 20
+
+    def _windows(self):
+        out = self.session.run([tool("x-probe"), "find", TITLE], check=False)
+        return [int(w, 16) for w in out.split()]
+
+    def _round(self, number, target, target_window):
+        """None when F7 started clicking and F8 stopped it, else what went wrong."""
+        copies = [self.session.spawn([os.environ["CLICKER"]], f"copy-{number}-{n}")
+                  for n in range(3)]
+        try:
+            wait_until(lambda: len(self._windows()) == 3, 20, "three windows")
+            # Each copy has registered its keys before its window is mapped;
+            # openbox may still be giving the focus to one of them.
+            def focused():
+                if self.session.focus() == target_window:
+                    return True
+                self.session.run(["xdotool", "windowfocus", str(target_window)])
+                return False
+            wait_until(focused, 10, "the target to take the focus back", interval=0.1)
+            self.session.move_pointer(*centre_of(target))
+            before = len(target.log.presses())
+            self.session.key("F7")
+            try:
+                wait_until(lambda: len(target.log.presses()) >= before + 5, 5, "clicks")
+            except AssertionError:
+                return "F7 started no clicking"
+            self.session.key("F8")
+            try:
+                wait_quiet(target.log, 0.3, timeout=3)
+            except AssertionError:
+                return "F8 did not stop the clicking that F7 started"
+            return None
+        finally:
+            for copy in copies:
+                copy.stop()
+            # Their grabs end with their connections, and so do their windows.
+            wait_until(lambda: not self._windows(), 10, "the copies' windows to go")
+
+    def test_three_copies_started_at_once(self):
+        target = self._focused_target()
+        failures = {}
+        for number in range(self.ROUNDS):
+            failure = self._round(number, target, target.window)
+            if failure:
+                failures[number] = failure
+        print(f"{self.ROUNDS - len(failures)} of {self.ROUNDS} rounds: both keys with one copy")
+        self.assertEqual(failures, {}, "rounds that went wrong")
+
+    def test_a_copy_refused_one_key_by_another_copy_keeps_neither(self):
+        grab_check = lambda key: self.session.run([tool("grab-check"), key], check=False)
+        holder = self.session.spawn([tool("grab-check"), "--hold", "F7"], "holder")
+        with open(holder.stdout_path) as out:
+            wait_until(lambda: "held" in out.read(), 5, "another program to hold F7")
+        self.session.start_clicker("first")
+        # F7 held by another program: the first copy keeps F8 alone.
+        self.assertEqual(grab_check("F8"), "F8: taken\n")
+        holder.stop()
+        wait_until(lambda: grab_check("F7") == "F7: free\n", 5, "F7 to be free")
+
+        second = self.session.start_clicker("second")
+        # The second copy was given F7, then refused F8, which the first holds.
+        target = self._focused_target()
+        self._passes_through(target, "F7")
+        self.assertEqual(grab_check("F7"), "F7: free\n", "F7 kept by the second copy")
+        self.assertEqual(grab_check("F8"), "F8: taken\n", "F8 still with the first copy")
+        self.assertTrue(second.running())
 
 
 if __name__ == "__main__":
