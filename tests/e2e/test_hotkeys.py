@@ -160,16 +160,26 @@ class KeysAtTargetCase(ClickerTestCase):
     def _focused_target(self):
         target = self.target_beside(focus=True)
         target.window = int(target.log.lines()[0][1], 16)
-        wait_until(lambda: self.session.focus() == target.window, 5,
-                   "the target to take the focus")
-        self.session.move_pointer(*centre_of(target))
+        self._focus(target)
         return target
+
+    def _focus(self, target):
+        """Gives the target the focus again while a window manager, busy with
+        new windows, may still give it to one of them; the pointer goes over it."""
+        def focused():
+            if self.session.focus() == target.window:
+                return True
+            self.session.run(["xdotool", "windowfocus", str(target.window)])
+            return False
+        wait_until(focused, 10, "the target to take the focus", interval=0.1)
+        self.session.move_pointer(*centre_of(target))
 
     def _press_until_clicking(self, target, key, timeout=10):
         """Presses `key` once a second until the target is clicked: the program
         takes a new mapping a moment after xmodmap has returned."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
+            self._focus(target)
             before = len(target.log.presses())
             self.session.key(key)
             with contextlib.suppress(AssertionError):
@@ -187,6 +197,7 @@ class KeysAtTargetCase(ClickerTestCase):
 
     def _passes_through(self, target, key):
         """The key reaches the focused target and starts nothing."""
+        self._focus(target)
         keys, presses = len(target.log.keys()), len(target.log.presses())
         self.session.key(key)
         try:
@@ -251,21 +262,14 @@ class CopiesTest(KeysAtTargetCase):
         out = self.session.run([tool("x-probe"), "find", TITLE], check=False)
         return [int(w, 16) for w in out.split()]
 
-    def _round(self, number, target, target_window):
+    def _round(self, number, target):
         """None when F7 started clicking and F8 stopped it, else what went wrong."""
         copies = [self.session.spawn([os.environ["CLICKER"]], f"copy-{number}-{n}")
                   for n in range(3)]
         try:
             wait_until(lambda: len(self._windows()) == 3, 20, "three windows")
-            # Each copy has registered its keys before its window is mapped;
-            # openbox may still be giving the focus to one of them.
-            def focused():
-                if self.session.focus() == target_window:
-                    return True
-                self.session.run(["xdotool", "windowfocus", str(target_window)])
-                return False
-            wait_until(focused, 10, "the target to take the focus back", interval=0.1)
-            self.session.move_pointer(*centre_of(target))
+            # Each copy has registered its keys before its window is mapped.
+            self._focus(target)
             before = len(target.log.presses())
             self.session.key("F7")
             try:
@@ -279,6 +283,8 @@ class CopiesTest(KeysAtTargetCase):
                 return "F8 did not stop the clicking that F7 started"
             return None
         finally:
+            for copy in copies:  # all told at once: they end side by side
+                copy.popen.terminate()
             for copy in copies:
                 copy.stop()
             # Their grabs end with their connections, and so do their windows.
@@ -287,11 +293,13 @@ class CopiesTest(KeysAtTargetCase):
     def test_three_copies_started_at_once(self):
         target = self._focused_target()
         failures = {}
+        began = time.monotonic()
         for number in range(self.ROUNDS):
-            failure = self._round(number, target, target.window)
+            failure = self._round(number, target)
             if failure:
                 failures[number] = failure
-        print(f"{self.ROUNDS - len(failures)} of {self.ROUNDS} rounds: both keys with one copy")
+        print(f"{self.ROUNDS - len(failures)} of {self.ROUNDS} rounds: both keys with one copy "
+              f"({time.monotonic() - began:.0f} s)")
         self.assertEqual(failures, {}, "rounds that went wrong")
 
     def test_a_copy_refused_one_key_by_another_copy_keeps_neither(self):
