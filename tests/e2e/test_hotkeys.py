@@ -250,6 +250,33 @@ class KeyboardMappingTest(KeysAtTargetCase):
         self._press_until_clicking(target, "F7")
         self._stops(target, "F8")
 
+    def test_keys_another_program_holds_stay_its_own(self):
+        swap = ["-e", "keycode 73 = F9", "-e", "keycode 75 = F7"]
+        # (the key another program holds from before the start, keycodes
+        # that pass through to the target after the swap, keycodes that go
+        # to the other program)
+        cases = [
+            ("F7", ["keycode:75"], []),  # F7 refused at the start stays refused
+            ("F9", ["keycode:73"], ["keycode:75"]),  # F7 moves onto keycode 75, held
+        ]
+        for held, passing, elsewhere in cases:
+            with self.subTest(held=held), self.fresh_session(f"held-{held}"):
+                holder = self.session.spawn([tool("grab-check"), "--hold", held], "holder")
+                with open(holder.stdout_path) as out:
+                    wait_until(lambda: "held" in out.read(), 5, f"another program to hold {held}")
+                clicker = self.start()
+                target = self._focused_target()
+                self.session.run(["xmodmap", *swap])
+                # The mapping notifications are on the program's connection
+                # once xmodmap has returned: handled after two refreshes.
+                self.session.wait_for_refreshes(clicker.window)
+                presses = len(target.log.presses())
+                for key in elsewhere:
+                    self.session.key(key)
+                for key in passing:
+                    self._passes_through(target, key)
+                self.assertEqual(len(target.log.presses()), presses, "clicks after the swap")
+
 
 class CopiesTest(KeysAtTargetCase):
     """Copies of the program on one X server: F7 and F8 from a focused click
