@@ -174,6 +174,15 @@ class KeysAtTargetCase(ClickerTestCase):
         wait_until(focused, 10, "the target to take the focus", interval=0.1)
         self.session.move_pointer(*centre_of(target))
 
+    def _another_program_holds(self, key):
+        holder = self.session.spawn([tool("grab-check"), "--hold", key], "holder")
+
+        def held():
+            with open(holder.stdout_path) as out:
+                return "held" in out.read()
+        wait_until(held, 5, f"another program to hold {key}")
+        return holder
+
     def _press_until_clicking(self, target, key, timeout=10):
         """Presses `key` once a second until the target is clicked: the program
         takes a new mapping a moment after xmodmap has returned."""
@@ -261,9 +270,7 @@ class KeyboardMappingTest(KeysAtTargetCase):
         ]
         for held, passing, elsewhere in cases:
             with self.subTest(held=held), self.fresh_session(f"held-{held}"):
-                holder = self.session.spawn([tool("grab-check"), "--hold", held], "holder")
-                with open(holder.stdout_path) as out:
-                    wait_until(lambda: "held" in out.read(), 5, f"another program to hold {held}")
+                self._another_program_holds(held)
                 clicker = self.start()
                 target = self._focused_target()
                 self.session.run(["xmodmap", *swap])
@@ -331,9 +338,7 @@ class CopiesTest(KeysAtTargetCase):
 
     def test_a_copy_refused_one_key_by_another_copy_keeps_neither(self):
         grab_check = lambda key: self.session.run([tool("grab-check"), key], check=False)
-        holder = self.session.spawn([tool("grab-check"), "--hold", "F7"], "holder")
-        with open(holder.stdout_path) as out:
-            wait_until(lambda: "held" in out.read(), 5, "another program to hold F7")
+        holder = self._another_program_holds("F7")
         self.session.start_clicker("first")
         # F7 held by another program: the first copy keeps F8 alone.
         self.assertEqual(grab_check("F8"), "F8: taken\n")
