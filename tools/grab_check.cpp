@@ -1,14 +1,18 @@
 // grab-check: tells whether another client could take a key system-wide right
 // now, by grabbing it on the root window (with every combination of the lock
 // modifiers, as a global hotkey needs) and letting go again.
-// Usage: grab-check [--shift] KEYSYM      e.g. grab-check F7
-// Prints "<key>: free" and exits 0, or "<key>: taken" and exits 1.
+// Usage: grab-check [--shift] [--hold] KEYSYM      e.g. grab-check F7
+// Prints "<key>: free" and exits 0, or "<key>: taken" and exits 1. With
+// --hold it keeps a free key, as another program's hotkey, prints
+// "<key>: held" and waits to be ended by a signal.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "x_windows.h"
 
@@ -50,8 +54,13 @@ int main(int argc, char** argv) {
         modifiers = ShiftMask;
         ++next;
     }
+    bool hold = false;
+    if (next < argc && std::string(argv[next]) == "--hold") {
+        hold = true;
+        ++next;
+    }
     if (next + 1 != argc) {
-        std::fprintf(stderr, "usage: grab-check [--shift] KEYSYM\n");
+        std::fprintf(stderr, "usage: grab-check [--shift] [--hold] KEYSYM\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -72,12 +81,18 @@ int main(int argc, char** argv) {
         XGrabKey(display, keycode, modifiers | locks, root, False, GrabModeAsync, GrabModeAsync);
         if (xtools::takeTrappedError(display) == BadAccess) {
             taken = true;
-        } else {
+        } else if (!hold) {
             XUngrabKey(display, keycode, modifiers | locks, root);
         }
     }
     XSync(display, False);
-    std::printf("%s%s: %s\n", modifiers ? "Shift+" : "", argv[next], taken ? "taken" : "free");
+    const char* answer = taken ? "taken" : hold ? "held" : "free";
+    std::printf("%s%s: %s\n", modifiers ? "Shift+" : "", argv[next], answer);
+    if (hold && !taken) {
+        std::fflush(stdout);
+        // The server lets go of the grabs when the connection ends with us.
+        for (;;) pause();
+    }
     XCloseDisplay(display);
     return taken ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // x-keys: types keys through XTest with exactly the modifiers named, the way
 // a keyboard does: F7 is the bare key, shift+Tab is Shift held over Tab.
 //   x-keys [--delay MS] KEY...     KEY: a keysym name ("F7", "Down", "space"),
+//                                  a keycode ("keycode:75", whatever it types),
 //                                  or modifiers and a key: "shift+Tab", "alt+F4"
 // Modifier names: shift, ctrl, alt, super (their left keys) or any keysym.
 // Each key is pressed and released, the chord's keys in order and released in
@@ -47,6 +48,18 @@ struct Stroke {
 };
 
 bool strokeOf(Display* display, const std::string& name, Stroke* stroke) {
+    static const std::string keycodePrefix = "keycode:";
+    if (name.compare(0, keycodePrefix.size(), keycodePrefix) == 0) {
+        char* end = nullptr;
+        const long keycode = std::strtol(name.c_str() + keycodePrefix.size(), &end, 10);
+        int min = 0, max = 0;
+        XDisplayKeycodes(display, &min, &max);
+        if (*end != '\0' || end == name.c_str() + keycodePrefix.size() || keycode < min ||
+            keycode > max)
+            return false;
+        *stroke = {static_cast<KeyCode>(keycode), false};
+        return true;
+    }
     const KeySym keysym = keysymOf(name);
     if (keysym == NoSymbol) return false;
     const KeyCode keycode = XKeysymToKeycode(display, keysym);

@@ -1,9 +1,13 @@
 """F7 and F8 system-wide: with another client focused, only the bare keys,
-phase kept at the same rate, one instance holding them, free at the end."""
+phase kept at the same rate, one instance holding them, free at the end, on
+the keys that type them after the keyboard mapping changed."""
 
+import contextlib
+import os
+import time
 import unittest
 
-from harness import (RIGHT_SINGLE, ClickerTestCase, centre_of, clicks, median, tool,
+from harness import (RIGHT_SINGLE, TITLE, ClickerTestCase, centre_of, clicks, median, tool,
                      wait_quiet, wait_until)
 import tick_checks  # tests/tick_checks.py, on the path that harness set
 
@@ -148,6 +152,206 @@ class SecondInstanceTest(ClickerTestCase):
         self.assertEqual(target.log.buttons(since=pressed), [], "F7 started the second instance")
         self.session.run([tool("x-close"), "--id", hex(second.window)])
         self.assert_exits(second, 0)
+
+
+class KeysAtTargetCase(ClickerTestCase):
+    """Keys sent to a focused click target, clicks counted there."""
+
+    def _focused_target(self):
+        target = self.target_beside(focus=True)
+        target.window = int(target.log.lines()[0][1], 16)
+        self._focus(target)
+        return target
+
+    def _focus(self, target):
+        """Gives the target the focus again while a window manager, busy with
+        new windows, may still give it to one of them; the pointer goes over it."""
+        def focused():
+            if self.session.focus() == target.window:
+                return True
+            self.session.run(["xdotool", "windowfocus", str(target.window)])
+            return False
+        wait_until(focused, 10, "the target to take the focus", interval=0.1)
+        self.session.move_pointer(*centre_of(target))
+
+    def _another_program_holds(self, key):
+        holder = self.session.spawn([tool("grab-check"), "--hold", key], "holder")
+
+        def held():
+            with open(holder.stdout_path) as out:
+                return "held" in out.read()
+        wait_until(held, 5, f"another program to hold {key}")
+        return holder
+
+    def _press_until_clicking(self, target, key, timeout=10):
+        """Presses `key` once a second until the target is clicked: the program
+        takes a new mapping a moment after xmodmap has returned."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self._focus(target)
+            before = len(target.log.presses())
+            self.session.key(key)
+            with contextlib.suppress(AssertionError):
+                return wait_until(lambda: len(target.log.presses()) >= before + 5, 1,
+                                  f"clicks after key {key}")
+        raise AssertionError(f"key {key} started no clicking in {timeout} s; the target "
+                             f"saw the keys {target.log.keys()}")
+
+    def _stops(self, target, key):
+        self.session.key(key)
+        try:
+            wait_quiet(target.log, 0.3, timeout=5)
+        except AssertionError:
+            raise AssertionError(f"key {key} did not stop the clicking") from None
+
+    def _passes_through(self, target, key):
+        """The key reaches the focused target and starts nothing."""
+        self._focus(target)
+        keys, presses = len(target.log.keys()), len(target.log.presses())
+        self.session.key(key)
+        try:
+            wait_until(lambda: len(target.log.keys()) > keys, 5, f"key {key} at the target")
+        except AssertionError:
+            raise AssertionError(f"key {key} never reached the target, which has had "
+                                 f"{len(target.log.presses()) - presses} clicks since") from None
+        wait_quiet(target.log, 0.3)
+        self.assertEqual(len(target.log.presses()), presses, f"key {key} started clicking")
+
+
+class KeyboardMappingTest(KeysAtTargetCase):
+    """The mapping changed with xmodmap while the program runs, keys sent by
+    keycode (x-keys' keycode:N)."""
+
+    def test_f7_and_f8_follow_their_keycodes(self):
+        # Xvfb's keyboard: F7 is keycode 73, F8 74, F9 75.
+        cases = [
+            # (xmodmap expressions, keycodes that each start, the one that
+            # stops, keycodes that now type other keys and must pass through)
+            (["keycode 75 = F7"], ["keycode:75", "keycode:73"], "keycode:74", []),
+            (["keycode 73 = F9", "keycode 75 = F7"], ["keycode:75"], "keycode:74",
+             ["keycode:73"]),
+            (["keycode 73 = F8", "keycode 74 = F7"], ["keycode:74"], "keycode:73", []),
+        ]
+        for expressions, starting, stop, passing in cases:
+            with self.subTest(expressions=expressions), self.fresh_session(expressions):
+                self.start()
+                target = self._focused_target()
+                self.session.run(["xmodmap", *[a for e in expressions for a in ("-e", e)]])
+                for start in starting:
+                    self._press_until_clicking(target, start)
+                    self._stops(target, stop)
+                for key in passing:
+                    self._passes_through(target, key)
+
+    def test_scroll_lock_mapped_to_a_modifier_and_locked(self):
+        self.start()
+        target = self._focused_target()
+        self.session.run(["xmodmap", "-e", "add mod3 = Scroll_Lock"])
+        self.session.key("Scroll_Lock")
+        self.session.key("a")
+        wait_until(lambda: any(k[0] == "a" for k in target.log.keys()), 5, "a at the target")
+        state = [k[1] for k in target.log.keys() if k[0] == "a"][0]
+        self.assertTrue(state & 0x20, f"Mod3 locked: state {state:#x}")
+        self._press_until_clicking(target, "F7")
+        self._stops(target, "F8")
+        # And with Num Lock on as well.
+        self.session.key("Num_Lock")
+        self._press_until_clicking(target, "F7")
+        self._stops(target, "F8")
+
+    def test_keys_another_program_holds_stay_its_own(self):
+        swap = ["-e", "keycode 73 = F9", "-e", "keycode 75 = F7"]
+        # (the key another program holds from before the start, keycodes
+        # that pass through to the target after the swap, keycodes that go
+        # to the other program)
+        cases = [
+            ("F7", ["keycode:75"], []),  # F7 refused at the start stays refused
+            ("F9", ["keycode:73"], ["keycode:75"]),  # F7 moves onto keycode 75, held
+        ]
+        for held, passing, elsewhere in cases:
+            with self.subTest(held=held), self.fresh_session(f"held-{held}"):
+                self._another_program_holds(held)
+                clicker = self.start()
+                target = self._focused_target()
+                self.session.run(["xmodmap", *swap])
+                # The mapping notifications are on the program's connection
+                # once xmodmap has returned: handled after two refreshes.
+                self.session.wait_for_refreshes(clicker.window)
+                presses = len(target.log.presses())
+                for key in elsewhere:
+                    self.session.key(key)
+                for key in passing:
+                    self._passes_through(target, key)
+                self.assertEqual(len(target.log.presses()), presses, "clicks after the swap")
+
+
+class CopiesTest(KeysAtTargetCase):
+    """Copies of the program on one X server: F7 and F8 from a focused click
+    target both reach one and the same copy, or none, or F7 would start
+    clicking that no key stops."""
+
+    ROUNDS = 20
+
+    def _windows(self):
+        out = self.session.run([tool("x-probe"), "find", TITLE], check=False)
+        return [int(w, 16) for w in out.split()]
+
+    def _round(self, number, target):
+        """None when F7 started clicking and F8 stopped it, else what went wrong."""
+        copies = [self.session.spawn([os.environ["CLICKER"]], f"copy-{number}-{n}")
+                  for n in range(3)]
+        try:
+            wait_until(lambda: len(self._windows()) == 3, 20, "three windows")
+            # Each copy has registered its keys before its window is mapped.
+            self._focus(target)
+            before = len(target.log.presses())
+            self.session.key("F7")
+            try:
+                wait_until(lambda: len(target.log.presses()) >= before + 5, 5, "clicks")
+            except AssertionError:
+                return "F7 started no clicking"
+            self.session.key("F8")
+            try:
+                wait_quiet(target.log, 0.3, timeout=3)
+            except AssertionError:
+                return "F8 did not stop the clicking that F7 started"
+            return None
+        finally:
+            for copy in copies:  # all told at once: they end side by side
+                copy.popen.terminate()
+            for copy in copies:
+                copy.stop()
+            # Their grabs end with their connections, and so do their windows.
+            wait_until(lambda: not self._windows(), 10, "the copies' windows to go")
+
+    def test_three_copies_started_at_once(self):
+        target = self._focused_target()
+        failures = {}
+        began = time.monotonic()
+        for number in range(self.ROUNDS):
+            failure = self._round(number, target)
+            if failure:
+                failures[number] = failure
+        print(f"{self.ROUNDS - len(failures)} of {self.ROUNDS} rounds: both keys with one copy "
+              f"({time.monotonic() - began:.0f} s)")
+        self.assertEqual(failures, {}, "rounds that went wrong")
+
+    def test_a_copy_refused_one_key_by_another_copy_keeps_neither(self):
+        grab_check = lambda key: self.session.run([tool("grab-check"), key], check=False)
+        holder = self._another_program_holds("F7")
+        self.session.start_clicker("first")
+        # F7 held by another program: the first copy keeps F8 alone.
+        self.assertEqual(grab_check("F8"), "F8: taken\n")
+        holder.stop()
+        wait_until(lambda: grab_check("F7") == "F7: free\n", 5, "F7 to be free")
+
+        second = self.session.start_clicker("second")
+        # The second copy was given F7, then refused F8, which the first holds.
+        target = self._focused_target()
+        self._passes_through(target, "F7")
+        self.assertEqual(grab_check("F7"), "F7: free\n", "F7 kept by the second copy")
+        self.assertEqual(grab_check("F8"), "F8: taken\n", "F8 still with the first copy")
+        self.assertTrue(second.running())
 
 
 if __name__ == "__main__":
