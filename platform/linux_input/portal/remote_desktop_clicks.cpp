@@ -155,6 +155,12 @@ class PortalInjection : public QObject, public ClickInjection {
             window != 0 ? QStringLiteral("x11:%1").arg(window, 0, 16) : QString();
         request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(session_)), parent},
                 {}, [this](const QVariantMap& results) {
+                    // Shared without "Allow remote interaction": the portal
+                    // would take the button events and drop them.
+                    if (!(results.value(QStringLiteral("devices")).toUInt() & kPointerDevice)) {
+                        refuse(QStringLiteral("the desktop did not allow remote interaction"));
+                        return;
+                    }
                     const QString token = results.value(QStringLiteral("restore_token")).toString();
                     if (!token.isEmpty()) storeToken(token);
                     state_ = State::Granted;
