@@ -5,7 +5,6 @@
 // that lives as long as the tool does (input of a session that stops at once
 // may be lost), by methods of interface com.brivolt.MutterRemote:
 //   MoveBy(d DX, d DY)       moves the pointer (clamped at the screen's edges)
-//   Key(u KEYSYM, b PRESSED) a key of the test's own virtual keyboard
 //   Button(i CODE, b PRESSED) an evdev button, for a probe click
 // Modes:
 //   mutter-remote input --out LOG  owns com.brivolt.MutterRemote, the methods
@@ -74,7 +73,6 @@ class TestInput {
     bool handle(const QDBusMessage& message) {
         static const QMap<QString, QString> calls{
             {QStringLiteral("MoveBy"), QStringLiteral("NotifyPointerMotionRelative")},
-            {QStringLiteral("Key"), QStringLiteral("NotifyKeyboardKeysym")},
             {QStringLiteral("Button"), QStringLiteral("NotifyPointerButton")}};
         const QString mutterMethod = calls.value(message.member());
         if (mutterMethod.isEmpty()) return false;

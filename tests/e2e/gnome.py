@@ -24,7 +24,6 @@ import os
 import re
 import signal
 import subprocess
-import time
 
 from desktop import SCREEN, DesktopSession
 from harness import IMPORT, LineLog, tool, wait_until
