@@ -97,9 +97,12 @@ class PortalInjection : public QObject, public ClickInjection {
     // left without its release.
     void finish() override {
         if (inFlight_ != nullptr) {
-            inFlight_->waitForFinished();
+            // Waited for without the watcher, whose own wait would deliver
+            // its finished signal here and send the next event as well.
+            QDBusPendingCall call = *inFlight_;
             delete inFlight_;
             inFlight_ = nullptr;
+            call.waitForFinished();
             queued_.pop_front();
         }
         for (; !queued_.empty(); queued_.pop_front())
