@@ -121,7 +121,7 @@ class GnomePortalClicksTest(GnomeTestCase):
         self.clicks_arrive(1, 500)
 
     def test_at_50ms(self):
-        self.clicks_arrive(50, 40)
+        self.clicks_arrive(50, 100)
 
     def test_a_click_cut_short_by_the_end_of_the_run(self):
         """Ended while clicking at 1 ms: the queue goes out before the end."""
