@@ -7,10 +7,9 @@ Xwayland when the first X client comes) with the session's own folders
 The desktop portal is the real one (GnomeSession): xdg-desktop-portal and
 xdg-desktop-portal-gnome started by hand on that bus, no gnome-shell. Its
 "Remote desktop" dialog is a GTK window; tied to the clicker's X window, it is
-an X window on mutter's Xwayland too, which has the focus, and it is answered
-with keys through XTest. The pointer moves and probe clicks come from the
-test's own input (tools/mutter-remote input, through mutter's own
-org.gnome.Mutter.RemoteDesktop, which asks nobody). A bus monitor records what
+an X window on mutter's Xwayland too, and it is answered with the pointer. The
+pointer's moves and clicks come from the test's own input (tools/mutter-remote
+input, through mutter's own org.gnome.Mutter.RemoteDesktop, which asks nobody). A bus monitor records what
 the clicker asks of the portal, and what the portal asks of its GNOME backend.
 
 StandInSession replaces the portal by our stand-in (tools/mutter-remote
