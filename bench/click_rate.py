@@ -219,6 +219,7 @@ def compare_sessions(description, measures, legend, extra_arguments=()):
     print_runs(rows)
     print()
     print(legend)
+    return rows
 
 
 def main():

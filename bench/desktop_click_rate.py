@@ -2,10 +2,12 @@
 """Click rate on KDE Plasma and GNOME: how many clicks a second the clicker
 delivers into a native Wayland window, on KWin through its fake input
 (started and stopped with F7 and F8 through KDE's shortcut service) and on
-mutter through the remote desktop portal (our stand-in passing the clicks to
-mutter; started and stopped with --start and --stop), and how evenly they come
-(from the times at which the native target read them); with the same program
-clicking into a plain X client on Xvfb, in the same run, as the yardstick.
+mutter through the desktop's real remote desktop portal (its dialog answered
+once per run; started and stopped with --start and --stop; wev as the native
+window), and how evenly they come (from the times at which the native window
+read them); with the same program clicking into a plain X client on Xvfb, in
+the same run, as the yardstick. For mutter it also prints the clicks sent to
+the portal beside those wev received, run by run.
 
 Each run has its own headless compositor and session bus (tests/e2e/kde.py,
 tests/e2e/gnome.py) or Xvfb. CPU time and the "net" and "idle %" columns are
@@ -70,42 +72,69 @@ def measure_gnome(interval, count):
             focus = lambda: int(session.run([harness.tool("x-probe"), "focus"]).strip(), 16)
             harness.wait_until(lambda: focus() == clicker.window, 10, "the clicker's focus")
             session.x_key("Tab", *["Down"] * notches, "shift+Tab")
-        target = session.start_native_target()
-        # The portal's session first (granted at once by the stand-in), so that
-        # the figures are those of clicking, not of asking.
+        wev = session.start_wev()
+        session.point_at_wev(wev)
+        # The portal's session first, granted in its dialog, so that the
+        # figures are those of clicking, not of asking.
         session.command("--start")
-        harness.wait_until(lambda: target.log.count("press") > 0, 30, "the first click")
+        session.answer_dialog(allow=True)
         session.command("--stop")
-        harness.wait_quiet(target.log, 1.0)
+        session.point_at_wev(wev)
+        wait_still(wev)
+        target = WevPresses(wev)
+        sent_before = session.button_calls()
         cpu, idle_cost, idle_rate, presses = measure(
-            session, clicker, Offset(target, len(target.log.presses())), interval, count,
-            lambda: session.command("--start"), lambda: session.command("--stop"))
-        return click_rate.figures("mutter", interval, presses, cpu, idle_cost, idle_rate * 100)
+            session, clicker, target, interval, count, lambda: session.command("--start"),
+            lambda: session.command("--stop"))
+        wait_still(wev)
+        row = click_rate.figures("mutter", interval, presses, cpu, idle_cost, idle_rate * 100)
+        return dict(row, sent=(session.button_calls() - sent_before) // 2,
+                    received=len(target.presses()))
     finally:
         session.close()
 
 
-class Offset:
-    """A target whose log counts from `skip` presses on."""
+def wait_still(wev):
+    """Until wev has logged no button for a second."""
+    last = [None, 0.0]
 
-    def __init__(self, target, skip):
+    def still():
+        now = len(gnome.wev_buttons(wev))
+        if now != last[0]:
+            last[0], last[1] = now, time.monotonic()
+        return time.monotonic() - last[1] >= 1.0
+
+    harness.wait_until(still, 60, "wev to receive nothing more", interval=0.25)
+
+
+class WevPresses:
+    """wev's presses from now on, as the click target's log gives them."""
+
+    def __init__(self, wev):
         self.log = self
-        self.target, self.skip = target, skip
+        self.wev, self.skip = wev, len(gnome.wev_buttons(wev))
 
     def count(self, word):
-        return self.target.log.count(word) - self.skip
+        return len(self.presses())
 
     def presses(self):
-        return self.target.log.presses()[self.skip:]
+        return [("press", e[1], 0, 0, e[3]) for e in gnome.wev_buttons(self.wev)[self.skip:]
+                if e[2]]
 
 
 def main():
-    click_rate.compare_sessions(
+    rows = click_rate.compare_sessions(
         __doc__.splitlines()[0],
         [("KWin", measure_kde), ("mutter", measure_gnome), ("X11", click_rate.measure_x11)],
         "KWin, mutter: clicks into a native Wayland window (times as the target read them); "
         "X11: the same program into an X client on Xvfb (the X server's times)",
         extra_arguments=[("--desktop-entry", "DESKTOP_ENTRY")])
+    print()
+    print("mutter through the real portal: clicks sent to the portal and received by wev")
+    print(f"{'scenario':<9}{'round':>6}{'sent':>8}{'received':>10}")
+    for r in rows:
+        if r["source"] == "mutter":
+            print(f"{r['scenario']:<9}{r['round']:>6}{r['sent']:>8}{r['received']:>10}")
 
 
 if __name__ == "__main__":

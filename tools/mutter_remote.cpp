@@ -1,26 +1,32 @@
 // mutter-remote: input in a GNOME (mutter) session for the tests, through
 // mutter's own remote desktop service (org.gnome.Mutter.RemoteDesktop on the
 // session bus, as mutter publishes it by introspection), which reaches native
-// Wayland windows and asks nobody.
-//   mutter-remote portal --out LOG  stands in for the desktop portal's remote
-//       desktop interface (org.freedesktop.portal.RemoteDesktop, as the XDG
-//       desktop portal documentation describes it): grants every session at
-//       once instead of showing a dialog, passes each session's input on to a
-//       mutter session, and logs one line per step:
+// Wayland windows and asks nobody. The input goes through a mutter session
+// that lives as long as the tool does (input of a session that stops at once
+// may be lost), by methods of interface com.brivolt.MutterRemote:
+//   MoveBy(d DX, d DY)       moves the pointer (clamped at the screen's edges)
+//   Button(i CODE, b PRESSED) an evdev button, for a probe click
+// Modes:
+//   mutter-remote input --out LOG  owns com.brivolt.MutterRemote, the methods
+//       on object /, beside the desktop's real portal. Logs "ready".
+//   mutter-remote portal --out LOG  the portal stand-in, for what the real
+//       portal of this machine cannot do: stands in for the desktop portal's
+//       remote desktop interface (org.freedesktop.portal.RemoteDesktop, as the
+//       XDG desktop portal documentation describes it): grants every session
+//       at once instead of showing a dialog, passes each session's input on to
+//       a mutter session, and logs one line per step:
 //         create-session | select-devices <restore token or -> | start asked |
 //         start restored | button <evdev code> <state>
 //       A restore token it gave out with persist_mode 2 restores the session
-//       without asking. Runs until SIGTERM.
+//       without asking. A session path already in use is refused, as the real
+//       portal refuses to export a second object there. Runs until SIGTERM.
 //       With --global-shortcuts it also stands in for the global shortcuts
 //       portal (org.freedesktop.portal.GlobalShortcuts, GNOME 48 and later):
 //       it logs "shortcuts-session", "bind <id> <preferred trigger>" and
 //       "close <session>", and sends Activated for the shortcut that the test
 //       names with method Activate(s ID) of com.brivolt.MutterRemote.
-//       It also moves the pointer for the test, by DX, DY (clamped at the
-//       screen's edges), through a mutter session of its own that lives as
-//       long as it does (input of a session that stops at once may be lost):
-//       method MoveBy(d DX, d DY) of interface com.brivolt.MutterRemote on
-//       the same object, /org/freedesktop/portal/desktop.
+//       The methods above are on the portal's object,
+//       /org/freedesktop/portal/desktop.
 // Exit status: 0 done, 1 mutter's service refused, 2 usage.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -58,22 +64,58 @@ QString startMutterSession(QDBusConnection& bus) {
     return started.type() == QDBusMessage::ErrorMessage ? QString() : session.value().path();
 }
 
+// The test's own input, through a mutter session of its own.
+class TestInput {
+  public:
+    explicit TestInput(QDBusConnection bus) : bus_(bus) {}
+
+    // True for a message of com.brivolt.MutterRemote that it answered.
+    bool handle(const QDBusMessage& message) {
+        static const QMap<QString, QString> calls{
+            {QStringLiteral("MoveBy"), QStringLiteral("NotifyPointerMotionRelative")},
+            {QStringLiteral("Button"), QStringLiteral("NotifyPointerButton")}};
+        const QString mutterMethod = calls.value(message.member());
+        if (mutterMethod.isEmpty()) return false;
+        if (session_.isEmpty()) session_ = startMutterSession(bus_);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kMutter, session_, kMutterSession, mutterMethod);
+        call.setArguments(message.arguments());
+        const QDBusMessage answer = bus_.call(call);
+        bus_.send(answer.type() == QDBusMessage::ErrorMessage
+                      ? message.createErrorReply(answer.errorName(), answer.errorMessage())
+                      : message.createReply());
+        return true;
+    }
+
+  private:
+    QDBusConnection bus_;
+    QString session_;
+};
+
+class InputObject : public QDBusVirtualObject {
+  public:
+    explicit InputObject(QDBusConnection bus) : input_(bus) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        return message.interface() == QLatin1String("com.brivolt.MutterRemote") &&
+               input_.handle(message);
+    }
+
+  private:
+    TestInput input_;
+};
+
 class Portal : public QDBusVirtualObject {
   public:
-    Portal(QDBusConnection bus, QFile* log) : bus_(bus), log_(log) {}
+    Portal(QDBusConnection bus, QFile* log) : bus_(bus), log_(log), input_(bus) {}
 
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
         const QString interface = message.interface();
         if (interface == QLatin1String("com.brivolt.MutterRemote")) {
-            if (message.member() == QLatin1String("MoveBy")) {
-                moveBy(message);
-            } else if (message.member() == QLatin1String("Activate")) {
-                activate(message);
-            } else {
-                return false;
-            }
+            if (message.member() != QLatin1String("Activate")) return input_.handle(message);
+            activate(message);
             return true;
         }
         if (interface == QLatin1String("org.freedesktop.DBus.Properties")) return version(message);
@@ -93,6 +135,7 @@ class Portal : public QDBusVirtualObject {
             line("create-session");
             const QString session = path(message, QStringLiteral("session"),
                                          options.value(QStringLiteral("session_handle_token")));
+            if (!newSession(message, session)) return true;
             respond(message, options, {{QStringLiteral("session_handle"), session}});
         } else if (member == QLatin1String("SelectDevices")) {
             const QString session = qdbus_cast<QDBusObjectPath>(arguments[0]).path();
@@ -151,9 +194,11 @@ class Portal : public QDBusVirtualObject {
         const QList<QVariant> arguments = message.arguments();
         const QVariantMap options = qdbus_cast<QVariantMap>(arguments.last());
         if (message.member() == QLatin1String("CreateSession")) {
-            shortcutsSession_ = path(message, QStringLiteral("session"),
-                                     options.value(QStringLiteral("session_handle_token")));
+            const QString session = path(message, QStringLiteral("session"),
+                                         options.value(QStringLiteral("session_handle_token")));
             line("shortcuts-session");
+            if (!newSession(message, session)) return true;
+            shortcutsSession_ = session;
             respond(message, options, {{QStringLiteral("session_handle"), shortcutsSession_}});
         } else if (message.member() == QLatin1String("BindShortcuts")) {
             const QDBusArgument list = arguments[1].value<QDBusArgument>();
@@ -186,15 +231,16 @@ class Portal : public QDBusVirtualObject {
         bus_.send(message.createReply());
     }
 
-    void moveBy(const QDBusMessage& message) {
-        if (pointer_.isEmpty()) pointer_ = startMutterSession(bus_);
-        QDBusMessage move = QDBusMessage::createMethodCall(
-            kMutter, pointer_, kMutterSession, QStringLiteral("NotifyPointerMotionRelative"));
-        move.setArguments(message.arguments());
-        const QDBusMessage moved = bus_.call(move);
-        bus_.send(moved.type() == QDBusMessage::ErrorMessage
-                      ? message.createErrorReply(moved.errorName(), moved.errorMessage())
-                      : message.createReply());
+    // False, with the call answered by an error, when a session of either
+    // interface already has the path.
+    bool newSession(const QDBusMessage& message, const QString& session) {
+        if (sessionPaths_.contains(session)) {
+            line("session refused " + session);
+            bus_.send(message.createErrorReply(QDBusError::Failed, "session path in use"));
+            return false;
+        }
+        sessionPaths_.insert(session);
+        return true;
     }
 
     // The path of a request or a session, from the caller's bus name and token.
@@ -229,12 +275,15 @@ class Portal : public QDBusVirtualObject {
     QSet<QString> tokens_;
     QMap<QString, bool> restoring_;
     QMap<QString, QString> sessions_;
-    QString pointer_;
     QString shortcutsSession_;
+    QSet<QString> sessionPaths_;
+    TestInput input_;
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: mutter-remote portal --out LOG [--global-shortcuts]\n");
+    std::fprintf(stderr,
+                 "usage: mutter-remote input --out LOG\n"
+                 "       mutter-remote portal --out LOG [--global-shortcuts]\n");
     return 2;
 }
 
@@ -251,18 +300,23 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     const bool globalShortcuts = argc == 5 && std::strcmp(argv[4], "--global-shortcuts") == 0;
-    if ((argc != 4 && !globalShortcuts) || std::strcmp(argv[1], "portal") != 0 ||
-        std::strcmp(argv[2], "--out") != 0)
-        return usage();
+    if ((argc != 4 && !globalShortcuts) || std::strcmp(argv[2], "--out") != 0) return usage();
+    const bool portalMode = std::strcmp(argv[1], "portal") == 0;
+    if (!portalMode && (std::strcmp(argv[1], "input") != 0 || globalShortcuts)) return usage();
     QFile log(QString::fromLocal8Bit(argv[3]));
     if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) return usage();
     Portal portal(bus, &log);
     portal.globalShortcuts = globalShortcuts;
-    // Sessions live below the portal's object.
-    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
-                                   QDBusConnection::SubPath) ||
-        !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
-        std::fprintf(stderr, "mutter-remote: cannot own org.freedesktop.portal.Desktop\n");
+    InputObject input(bus);
+    // The portal's sessions live below its object.
+    const QString service = portalMode ? QStringLiteral("org.freedesktop.portal.Desktop")
+                                       : QStringLiteral("com.brivolt.MutterRemote");
+    const bool registered =
+        portalMode ? bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                               &portal, QDBusConnection::SubPath)
+                   : bus.registerVirtualObject(QStringLiteral("/"), &input);
+    if (!registered || !bus.registerService(service)) {
+        std::fprintf(stderr, "mutter-remote: cannot own %s\n", qPrintable(service));
         return 1;
     }
     // SIGTERM ends the loop, so that the log and the bus are closed cleanly.

@@ -84,6 +84,14 @@ const InputServices& inputServices() {
     return chosen;
 }
 
+bool injectedClicksPending() {
+    return ownWindowReleasesPending() || (chosen.clicks != nullptr && chosen.clicks->delivering());
+}
+
+void finishInjectedClicks() {
+    if (chosen.clicks != nullptr) chosen.clicks->finish();
+}
+
 }  // namespace ws::linux_input
 
 namespace ws {

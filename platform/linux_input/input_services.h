@@ -23,6 +23,11 @@ class ClickInjection {
     virtual void moveTo(int x, int y) = 0;
     // mouse_event: MOUSEEVENTF_* flags, dx and dy as the flags say.
     virtual void inject(unsigned flags, unsigned dx, unsigned dy) = 0;
+    // True while injected events are still on their way out: timer ticks
+    // wait, and the provider calls the host's releaseHeldTicks once they are out.
+    virtual bool delivering() const { return false; }
+    // Before the program ends: delivers the button events still on their way.
+    virtual void finish() {}
 };
 
 // Keys are MOD_* modifiers with a virtual key; presses go to the host's
@@ -55,6 +60,9 @@ struct InputHost {
     _XDisplay* (*display)();
     xcb_connection_t* (*connection)();
     std::uint32_t (*rootWindow)();
+    // The X id of the program's main window, 0 while it has none: the parent
+    // of what a desktop shows on the program's behalf.
+    std::uint32_t (*mainWindow)();
     // A press of a key a provider holds (auto-repeat filtered).
     void (*hotkeyPressed)(unsigned modifiers, unsigned virtualKey);
     // Ticks held back for injected clicks go out again.
@@ -65,9 +73,12 @@ struct InputHost {
 void chooseInputServices(const InputHost& host);
 // Null members before chooseInputServices.
 const InputServices& inputServices();
+// At the end of the run, also once the display is gone: no injected press is
+// left without its release.
+void finishInjectedClicks();
 
-// True while releases injected over our windows have not all come back:
-// timer ticks wait for them (or a second).
+// True while injected clicks are on their way out, or releases injected over
+// our windows have not all come back: timer ticks wait for them (or a second).
 bool injectedClicksPending();
 
 // For a command line of exactly one --start or --stop: passes it on to the

@@ -165,7 +165,7 @@ bool pointerInOurWindow() {
     return !windowsEntered.empty() && movedInside;
 }
 
-bool injectedClicksPending() {
+bool ownWindowReleasesPending() {
     return releasesAwaited > 0;
 }
 

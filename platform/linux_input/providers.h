@@ -20,6 +20,8 @@ int releasesIn(unsigned flags);
 // Releases injected over our windows: timer ticks wait until as many have
 // come in, or a second has passed.
 void awaitInjectedReleases(int releases);
+// Whether releases so awaited have not all come in yet.
+bool ownWindowReleasesPending();
 
 // The providers, one file each, named by what they talk to and the service
 // they give. Null when the session does not offer what the provider needs.

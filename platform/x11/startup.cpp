@@ -15,6 +15,7 @@
 #include "platform/x11/message_loop.h"
 #include "platform/x11/text.h"
 #include "platform/x11/timers.h"
+#include "platform/x11/top_level_window.h"
 #include "platform/x11/window_manager.h"
 #include "platform/x11/window_title.h"
 #include "platform/x11/x11_connection.h"
@@ -89,8 +90,8 @@ bool Startup(int argc, char** argv) {
     narrowKeyboardStateEvents();
     installMessageDispatch();
     // The providers reach the window system only through what they are given.
-    linux_input::chooseInputServices(
-        {&xDisplay, &xConnection, &xRootWindow, &onHotkeyPressed, &releaseHeldTicks});
+    linux_input::chooseInputServices({&xDisplay, &xConnection, &xRootWindow, &mainWindowId,
+                                      &onHotkeyPressed, &releaseHeldTicks});
     watchFrameExtents();
     keepLegacyTitles();
     return true;
@@ -98,6 +99,7 @@ bool Startup(int argc, char** argv) {
 
 void Shutdown() {
     using namespace x11;
+    linux_input::finishInjectedClicks();
     // Keys held by a compositor outlive the X server (Xwayland) they were
     // registered beside; without it only those are let go.
     if (application != nullptr && displayConnectionLost()) releaseAllHotkeys();

@@ -119,6 +119,18 @@ TopLevelWindow* topLevelWithNativeId(WId window) {
     return nullptr;
 }
 
+std::uint32_t mainWindowId() {
+    // Handles grow with every window made: the smallest is the oldest.
+    for (Handle handle : allWindows()) {
+        WindowEntry* entry = findWindow(handle);
+        if (entry == nullptr || entry->kind != WindowKind::TopLevel || !entry->widget ||
+            entry->destroying)
+            continue;
+        return static_cast<std::uint32_t>(entry->widget->internalWinId());
+    }
+    return 0;
+}
+
 void onFrameExtentsChanged(WId window) {
     TopLevelWindow* topLevel = topLevelWithNativeId(window);
     if (topLevel == nullptr) return;

@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 
 namespace ws::x11 {
@@ -33,5 +34,8 @@ class TopLevelWindow : public QWidget {
 };
 
 TopLevelWindow* topLevelWithNativeId(WId window);
+// The X window of the first top-level window still open (the program's
+// main window, which is made first), 0 when there is none.
+std::uint32_t mainWindowId();
 
 }  // namespace ws::x11

@@ -74,8 +74,13 @@ class DesktopSession(Session):
             if variable in session:
                 self.env[variable] = session[variable]
 
+    def _bus_arguments(self):
+        """Which configuration the session's bus runs with."""
+        return ["--session"]
+
     def _start_bus(self):
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+        self.bus = subprocess.Popen(["dbus-daemon", *self._bus_arguments(), "--nofork",
+                                     "--print-address"],
                                     env=self.env, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, start_new_session=True)
         self.add_server(self.bus)

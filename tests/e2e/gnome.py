@@ -1,39 +1,118 @@
-"""A throwaway GNOME Wayland session for tests: a private session bus, a
-headless mutter (`mutter --headless --wayland --virtual-monitor WxH`, which
-starts its Xwayland when the first X client comes) with the session's own
-folders (desktop.py), the real program, and our stand-in for the desktop
-portal (tools/mutter-remote portal) on that bus.
+"""A throwaway GNOME Wayland session for tests: a private session bus whose
+service folder is empty (nothing starts by itself), a headless mutter
+(`mutter --headless --wayland --virtual-monitor WxH`, which starts its
+Xwayland when the first X client comes) with the session's own folders
+(desktop.py), and the real program.
 
-GNOME's remote desktop portal asks the user with a dialog that nobody can
-answer headless: the stand-in grants each session at once and passes its input
-on to mutter's own org.gnome.Mutter.RemoteDesktop service, which reaches native
-Wayland windows. Pointer moves come from that service too, through the stand-in.
+The desktop portal is the real one (GnomeSession): xdg-desktop-portal and
+xdg-desktop-portal-gnome started by hand on that bus, no gnome-shell. Its
+"Remote desktop" dialog is a GTK window; tied to the clicker's X window, it is
+an X window on mutter's Xwayland too, and it is answered with the pointer. The
+pointer's moves and clicks come from the test's own input (tools/mutter-remote
+input, through mutter's own org.gnome.Mutter.RemoteDesktop, which asks nobody). A bus monitor records what
+the clicker asks of the portal, and what the portal asks of its GNOME backend.
+
+StandInSession replaces the portal by our stand-in (tools/mutter-remote
+portal) for what the portal of this machine (1.16, GNOME 43) cannot do: the
+global shortcuts portal (GNOME 48 and later) and restore tokens (remote desktop
+version 2). The stand-in grants each session at once and passes its input on
+to mutter; it serves calls in order, which the real portal does not.
 """
 
 import os
+import re
 import signal
 import subprocess
 
 from desktop import SCREEN, DesktopSession
-from harness import LineLog, TargetLog, tool, wait_until
+from harness import IMPORT, LineLog, tool, wait_until
+
+PORTAL = "org.freedesktop.portal.Desktop"
+PORTAL_PATH = "/org/freedesktop/portal/desktop"
+INPUT = "com.brivolt.MutterRemote"
+LEFT = 272  # BTN_LEFT
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def text(path):
+    """A log as written so far."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def wev_size(wev):
+    """wev's size once mutter has configured it, else None."""
+    sizes = [s for s in re.findall(r"configure: width: (\d+); height: (\d+)", text(wev.log.path))
+             if s != ("0", "0")]
+    return tuple(int(v) for v in sizes[-1]) if sizes else None
+
+
+class BusMonitor(LineLog):
+    """dbus-monitor's log of the calls to the portal and its backend, and of
+    the requests' answers: messages() gives (header fields, argument lines)."""
+
+    def messages(self):
+        messages = []
+        for block in re.split(r"\n(?=method call |signal |method return |error )",
+                              text(self.path)):
+            header, _, rest = block.partition("\n")
+            fields = dict(re.findall(r"(\w+)=(\S+?)[;]?(?=\s|$)", header))
+            fields["kind"] = header.split(" time=")[0]
+            messages.append((fields, rest))
+        return messages
+
+    def calls(self, interface, member, sender=None):
+        return [(f, args) for f, args in self.messages()
+                if f["kind"] == "method call" and f.get("interface") == interface
+                and f.get("member") == member and (sender is None or f.get("sender") == sender)]
+
+    def count_calls(self, interface, member):
+        """Without parsing: for the thousands of button calls."""
+        try:
+            with open(self.path, "rb") as f:
+                return f.read().count(f"interface={interface}; member={member}\n".encode())
+        except FileNotFoundError:
+            return 0
 
 
 class GnomeSession(DesktopSession):
-    def __init__(self, name, global_shortcuts=False):
-        """global_shortcuts: the stand-in offers the global shortcuts portal
-        too, as GNOME 48 and later do."""
-        self.global_shortcuts = global_shortcuts
-        super().__init__(name)
+    """The real portal chain."""
 
     def _prepare(self):
-        pass
+        # No dconf service on this bus: mutter's settings come from a key file.
+        settings = os.path.join(self.folders["config"], "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as f:
+            f.write("[org/gnome/mutter]\ncenter-new-windows=true\n")
+        self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="GNOME",
+                        GTK_A11Y="none", NO_AT_BRIDGE="1")
+        services = os.path.join(self.workdir, "services")
+        os.makedirs(services)
+        self.bus_config = os.path.join(self.workdir, "bus.conf")
+        with open(self.bus_config, "w") as f:
+            f.write(BUS_CONFIG.format(folder=self.workdir, services=services))
+
+    def _bus_arguments(self):
+        return ["--config-file", self.bus_config]
 
     def _start_compositor(self):
-        self.portal_log = LineLog(os.path.join(self.artifacts, "portal.log"))
-        self.portal = self.spawn([tool("mutter-remote"), "portal", "--out", self.portal_log.path]
-                                 + (["--global-shortcuts"] if self.global_shortcuts else []),
-                                 "portal")
-        wait_until(lambda: self.portal_log.lines(), 10, "the portal stand-in to be ready")
         width, height = SCREEN
         # mutter ends when its first client ends: that one waits in mutter's
         # process group, which close() ends.
@@ -41,6 +120,40 @@ class GnomeSession(DesktopSession):
                              f"{width}x{height}", "--wayland-display", "wayland-clicker", "--",
                              "sh", "-c", f"{self.env_command()} && exec sleep infinity"], "mutter")
         self.read_environment(mutter)
+        self._start_input()
+        self._start_portal()
+
+    def _start_input(self):
+        self.input_log = LineLog(os.path.join(self.artifacts, "input.log"))
+        self.spawn([tool("mutter-remote"), "input", "--out", self.input_log.path], "input")
+        wait_until(self.input_log.lines, 10, "the test's input to be ready")
+        self.input_path = "/"
+
+    def _start_portal(self):
+        self.monitor = BusMonitor(os.path.join(self.artifacts, "bus.log"))
+        self.spawn(["dbus-monitor", "--session",
+                    "type='method_call',interface='org.freedesktop.portal.RemoteDesktop'",
+                    "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',"
+                    "member='Start'",
+                    "type='signal',interface='org.freedesktop.portal.Request'"],
+                   "monitor", stdout_path=self.monitor.path)
+        wait_until(lambda: "NameAcquired" in text(self.monitor.path), 10,
+                   "the bus monitor")
+        self.spawn(["/usr/libexec/xdg-permission-store"], "permission-store")
+        self.wait_for_name("org.freedesktop.impl.portal.PermissionStore")
+        # With the X display, so that it can tie its dialogs to X windows.
+        self.spawn(["/usr/libexec/xdg-desktop-portal-gnome"], "portal-gnome")
+        self.wait_for_name("org.freedesktop.impl.portal.desktop.gnome")
+        self.spawn(["/usr/libexec/xdg-desktop-portal"], "portal")
+        self.wait_for_name(PORTAL)
+
+    def names(self):
+        out = self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.ListNames")
+        return re.findall(r'string "([^"]+)"', out)
+
+    def wait_for_name(self, name):
+        wait_until(lambda: name in self.names(), 20, f"{name} on the bus", interval=0.1)
 
     def close(self):
         try:
@@ -53,64 +166,182 @@ class GnomeSession(DesktopSession):
                 except ProcessLookupError:
                     pass
 
-    def portal_steps(self):
-        return [" ".join(w) for w in self.portal_log.lines() if w[0] != "button"]
-
-    def start_native_target(self, name="native"):
-        """Our native Wayland click target, wherever mutter places it, with the
-        pointer in its middle: found by moving the pointer over the screen
-        until the target says it entered, then brought to the middle by what
-        the target says of the pointer."""
-        path = os.path.join(self.artifacts, name + ".log")
-        target = self.spawn([tool("wl-click-target"), "--title", name, "--out", path], name)
-        target.name = name
-        target.log = TargetLog(path)
-        wait_until(target.log.mapped, 10, "the native target to be mapped")
-        width, height = SCREEN
-        crossings = lambda: [w for w in target.log.lines() if w[0] in ("enter", "motion", "leave")]
-        self.move_pointer_by(-width, -height)  # to the top left corner
-        for y in range(50, height, 100):
-            self.move_pointer_by(50, y)
-            for x in range(50, width, 100):
-                if crossings():
-                    break
-                self.move_pointer_by(100, 0)
-            if crossings():
-                break
-            self.move_pointer_by(-width, -height)
-        if not crossings():
-            raise AssertionError("the pointer found the native target nowhere")
-        middle_x, middle_y = [v // 2 for v in target.log.mapped()[2:4]]
-
-        # The pointer's moves arrive when mutter has handled them: a move may
-        # still be on its way when the target's last report is read.
-        def in_the_middle():
-            last = crossings()[-1]
-            if last[0] == "leave":
-                self.move_pointer_by(-100, 0)  # a step too far
-                return False
-            x, y = int(last[1]), int(last[2])
-            if abs(x - middle_x) <= 1 and abs(y - middle_y) <= 1:
-                return True
-            self.move_pointer_by(middle_x - x, middle_y - y)
-            return False
-
-        wait_until(in_the_middle, 20, "the pointer in the middle of the native target",
-                   interval=0.2)
-        return target
-
-    def press_shortcut(self, shortcut):
-        """The desktop's report of a press of a bound global shortcut."""
-        self.dbus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                  "com.brivolt.MutterRemote.Activate", f"string:{shortcut}")
-
-    def move_pointer_by(self, dx, dy):
-        self.dbus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                  "com.brivolt.MutterRemote.MoveBy", f"double:{dx}", f"double:{dy}")
-
     def command(self, *args, timeout=10):
         """The program run with a command line, as from the desktop's keyboard
         settings: (exit status, standard error)."""
         result = subprocess.run([os.environ["CLICKER"], *args], env=self.env, capture_output=True,
                                 text=True, timeout=timeout)
         return result.returncode, result.stderr
+
+    # --- the test's input --------------------------------------------------------------
+    def _input(self, method, *arguments):
+        self.dbus(INPUT if self.input_path == "/" else PORTAL, self.input_path,
+                  f"{INPUT}.{method}", *arguments)
+
+    def move_pointer_by(self, dx, dy):
+        self._input("MoveBy", f"double:{dx}", f"double:{dy}")
+
+    def move_pointer_to(self, x, y):
+        """From the top left corner, where moves past the edges stop."""
+        width, height = SCREEN
+        self.move_pointer_by(-2 * width, -2 * height)
+        self.move_pointer_by(x, y)
+
+    def probe_click(self):
+        """A left click of the test's own, through mutter."""
+        self._input("Button", f"int32:{LEFT}", "boolean:true")
+        self._input("Button", f"int32:{LEFT}", "boolean:false")
+
+    # --- the portal's dialog -------------------------------------------------------------
+    def dialogs(self):
+        """The requests for which the portal asked its GNOME backend to show
+        the "Remote desktop" dialog."""
+        return [re.search(r'object path "([^"]+)"', args).group(1)
+                for _, args in self.monitor.calls("org.freedesktop.impl.portal.RemoteDesktop",
+                                                  "Start")]
+
+    def answered(self, request):
+        return any(f["kind"] == "signal" and f.get("path") == request
+                   and f.get("member") == "Response" for f, _ in self.monitor.messages())
+
+    def dialog_window(self):
+        """The dialog's X window, once it is mapped, and the window it is
+        transient for: (id, id or None)."""
+        found = self.run(["xdotool", "search", "--onlyvisible", "--name", "^Remote desktop$"],
+                         check=False).split()
+        if not found:
+            return None
+        window = int(found[0])
+        hint = re.search(r"window id # (0x[0-9a-f]+)",
+                         self.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"], check=False))
+        return window, int(hint.group(1), 16) if hint else None
+
+    def switch_on(self, window):
+        """Whether the dialog's "Allow remote interaction" switch is on: blue
+        where it is (xdg-desktop-portal-gnome 43's dialog, in its X window)."""
+        ppm = subprocess.run([IMPORT, "-window", str(window), "-crop", "90x36+435+110",
+                              "+repage", "-depth", "8", "ppm:-"], env=self.env,
+                             capture_output=True).stdout
+        pixels = ppm[-90 * 36 * 3:]
+        blue = sum(1 for i in range(0, len(pixels) - 2, 3)
+                   if pixels[i + 2] > 180 and pixels[i] < 120)
+        return blue > 200
+
+    def click_dialog(self, window, x, y):
+        """A click of the test's own at (x, y) of the dialog's X window."""
+        origin = re.search(r"Position: (-?\d+),(-?\d+)",
+                           self.run(["xdotool", "getwindowgeometry", str(window)]))
+        self.move_pointer_to(int(origin.group(1)) + x, int(origin.group(2)) + y)
+        self.probe_click()
+
+    def answer_dialog(self, allow=True, timeout=30):
+        """Waits for a dialog not answered yet, then answers it as a user
+        would, with the pointer (the dialog's first keys may be lost): the
+        "Allow remote interaction" switch turned on, then Share; or Cancel.
+        The places are those of xdg-desktop-portal-gnome 43's dialog, whose
+        switch turns blue when on. Returns the dialog's dialog_window()."""
+        request = wait_until(lambda: next((r for r in self.dialogs() if not self.answered(r)),
+                                          None), timeout, "the remote desktop dialog")
+        window = wait_until(self.dialog_window, timeout, "the dialog's window")
+        # mutter may map it inactive, below the window that has the focus (as
+        # with a window of a program in the background): brought up as from
+        # the overview, as a user would.
+        active = lambda: self.run(["xdotool", "getactivewindow"], check=False).strip()
+        wait_until(lambda: active() == str(window[0]) or
+                   self.run(["xdotool", "windowactivate", str(window[0])], check=False) and False,
+                   timeout, "the dialog to be active", interval=0.3)
+        if allow:
+            # A click while the dialog is still coming up may be lost: again
+            # when the switch has not turned on in a while.
+            for attempt in range(5):
+                if attempt:  # perhaps below another window after all
+                    self.run(["xdotool", "windowactivate", str(window[0])], check=False)
+                    self.run(["xdotool", "windowraise", str(window[0])], check=False)
+                self.click_dialog(window[0], 490, 128)
+                try:
+                    wait_until(lambda: self.switch_on(window[0]), 3,
+                               "the dialog's switch to be on", interval=0.1)
+                    break
+                except AssertionError:
+                    if attempt == 4:
+                        subprocess.run([IMPORT, "-window", str(window[0]),
+                                        os.path.join(self.artifacts, "dialog.png")],
+                                       env=self.env)
+                        raise
+            self.click_dialog(window[0], 516, 77)
+        else:
+            self.click_dialog(window[0], 108, 77)
+        wait_until(lambda: self.answered(request), timeout, "the dialog's answer")
+        return window
+
+    def clicker_calls(self, member):
+        return self.monitor.calls("org.freedesktop.portal.RemoteDesktop", member)
+
+    def button_calls(self):
+        """How many button events the clicker has sent the portal."""
+        return self.monitor.count_calls("org.freedesktop.portal.RemoteDesktop",
+                                        "NotifyPointerButton")
+
+    # --- windows -------------------------------------------------------------------------
+    def start_wev(self, name="wev"):
+        """wev, a native Wayland window that logs what it receives, mapped in
+        the middle of the screen (center-new-windows); its button events by
+        wev_buttons."""
+        path = os.path.join(self.artifacts, name + ".log")
+        wev = self.spawn(["stdbuf", "-oL", "wev", "-f", "wl_pointer:button", "-f",
+                          "wl_pointer:enter", "-f", "xdg_toplevel:configure"], name,
+                         stdout_path=path)
+        wev.log = LineLog(path)
+        wait_until(lambda: wev_size(wev), 10, "wev to be mapped")
+        return wev
+
+    def point_at_wev(self, wev):
+        """The pointer over wev, near its top left corner: away from the
+        screen's middle, where the clicker's window and the dialog are too."""
+        width, height = SCREEN
+        w, h = wev_size(wev)
+        # Each move passes the screen's corner, outside wev: wev sees it come in.
+        enters = lambda: text(wev.log.path).count("enter:")
+        before = enters()
+        wait_until(lambda: self.move_pointer_to((width - w) // 2 + 40, (height - h) // 2 + 40)
+                   or enters() > before, 10, "the pointer to enter wev", interval=0.3)
+
+
+def wev_buttons(wev):
+    """[(serial, button, pressed, time ms)] as wev logged them, each once: wev
+    logs an event once for every pointer object it holds."""
+    seen, events = set(), []
+    for serial, at, button, state in re.findall(
+            r"wl_pointer\] button: serial: (\d+); time: (\d+); button: (\d+) \([^)]*\), "
+            r"state: (\d)", text(wev.log.path)):
+        if serial not in seen:
+            seen.add(serial)
+            events.append((int(serial), int(button), state == "1", int(at)))
+    return events
+
+
+class StandInSession(GnomeSession):
+    """The portal stand-in instead of the real portal, for what the portal of
+    this machine cannot do (see the module's text)."""
+
+    def __init__(self, name, global_shortcuts=False):
+        """global_shortcuts: the stand-in offers the global shortcuts portal
+        too, as GNOME 48 and later do."""
+        self.global_shortcuts = global_shortcuts
+        super().__init__(name)
+
+    def _start_input(self):
+        self.input_path = PORTAL_PATH
+
+    def _start_portal(self):
+        self.portal_log = LineLog(os.path.join(self.artifacts, "portal.log"))
+        self.spawn([tool("mutter-remote"), "portal", "--out", self.portal_log.path]
+                   + (["--global-shortcuts"] if self.global_shortcuts else []), "portal")
+        wait_until(lambda: self.portal_log.lines(), 10, "the portal stand-in to be ready")
+
+    def portal_steps(self):
+        return [" ".join(w) for w in self.portal_log.lines() if w[0] != "button"]
+
+    def press_shortcut(self, shortcut):
+        """The desktop's report of a press of a bound global shortcut."""
+        self.dbus(PORTAL, PORTAL_PATH, f"{INPUT}.Activate", f"string:{shortcut}")

@@ -1,67 +1,189 @@
 """The clicker in a GNOME Wayland session (headless mutter): clicks through
-the remote desktop portal (our stand-in on the session's bus, which grants the
-session and passes the input on to mutter), asked for when clicking first
-starts and restored by the stored token on the next run; --start and --stop
-on the command line for the keys that GNOME does not give."""
+the desktop's real remote desktop portal into a native window (wev), asked for
+with the portal's dialog when clicking first starts; --start and --stop on the
+command line for the keys that GNOME 43 does not give.
+
+The portal stand-in (StandInSession) is only for what the portal of this
+machine cannot do: restore tokens (remote desktop version 2) and the global
+shortcuts portal (GNOME 48 and later)."""
 
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 
-from gnome import GnomeSession
-from harness import tool, wait_quiet, wait_until
+from gnome import LEFT, GnomeSession, StandInSession, wev_buttons
+from harness import tool, wait_until
 
 TOKEN_FILE = ("brivolt-clicker", "remote-desktop-token")
+REFUSED = "clicks reach X11 windows only"
 
 
-class GnomeClicksTest(unittest.TestCase):
+def presses(events):
+    return [e for e in events if e[2]]
+
+
+def wait_still(wev, quiet=1.0, timeout=60):
+    """Until wev has logged no button for `quiet` seconds; its events."""
+    last = [None, 0.0]
+
+    def still():
+        now = len(wev_buttons(wev))
+        if now != last[0]:
+            last[0], last[1] = now, time.monotonic()
+        return time.monotonic() - last[1] >= quiet
+
+    wait_until(still, timeout, "wev to receive nothing more", interval=0.1)
+    return wev_buttons(wev)
+
+
+class GnomeTestCase(unittest.TestCase):
+    session_class = GnomeSession
+
     def setUp(self):
-        self.session = GnomeSession(self.id().split(".", 1)[-1])
+        self.session = self.session_class(self.id().split(".", 1)[-1])
         self.addCleanup(self.session.close)
 
-    def click_for(self, target, count):
-        """--start, `count` presses at the target, --stop, until nothing more
-        arrives; returns the press times."""
-        before = len(target.log.presses())
-        self.assertEqual(self.session.command("--start"), (0, ""))
-        try:
-            wait_until(lambda: len(target.log.presses()) - before >= count, 30,
-                       f"{count} presses at the native window")
-        except AssertionError as error:
-            raise AssertionError(f"{error}; portal: {self.session.portal_steps()}; "
-                                 f"clickers: {[p.stderr() for p in self.session.processes]}")
-        self.assertEqual(self.session.command("--stop"), (0, ""))
-        wait_quiet(target.log, 1.0)
-        presses = [e[4] for e in target.log.presses()[before:]]
-        self.assertEqual({e[1] for e in target.log.presses()[before:]}, {1}, "left clicks")
-        return presses[:count]
-
-    def clicker_at_50ms(self, name="clicker"):
-        """A clicker set to 50 ms (1 ms is for bench-desktops: through the
-        portal each button is two D-Bus messages, too slow for a test's bounds
-        on a sanitizer build)."""
+    def start_clicker(self, interval, name="clicker"):
+        """A clicker set to `interval` ms (1 ms is where it starts)."""
         clicker = self.session.start_clicker(name)
-        focus = lambda: int(self.session.run([tool("x-probe"), "focus"]).strip(), 16)
-        wait_until(lambda: focus() == clicker.window, 10, f"{name} to have the focus")
-        self.session.x_key("Tab", "Down", "shift+Tab")
+        if interval == 50:
+            focus = lambda: int(self.session.run([tool("x-probe"), "focus"]).strip(), 16)
+            wait_until(lambda: focus() == clicker.window, 10, f"{name} to have the focus")
+            self.session.x_key("Tab", "Down", "shift+Tab")
         return clicker
 
-    def figures(self, interval, presses):
-        """Which rate, not how exact: bench-desktops measures that; the figures
-        are printed."""
-        mean = (presses[-1] - presses[0]) / (len(presses) - 1)
-        print(f"remote desktop portal at {interval} ms: {len(presses)} presses, "
-              f"mean gap {mean:.3f} ms, {1000 / mean:.0f} a second")
-        self.assertTrue(0.6 * interval <= mean <= 1.6 * interval, f"mean gap {mean}")
+    def start_wev(self):
+        wev = self.session.start_wev()
+        self.session.point_at_wev(wev)
+        return wev
+
+    def assert_in_pairs(self, events, what):
+        """Left presses each followed by its release, nothing else."""
+        self.assertLessEqual({e[1] for e in events}, {LEFT}, f"{what}: left buttons")
+        states = "".join("P" if e[2] else "R" for e in events)
+        self.assertEqual(states, "PR" * (len(events) // 2), f"{what}: presses and releases")
+
+    def assert_no_button_down(self, wev):
+        """A probe click of the test's own, through mutter, arrives as a plain
+        press and release: no button is held."""
+        before = len(wev_buttons(wev))
+        self.session.probe_click()
+        probe = wait_until(lambda: wev_buttons(wev)[before:] if len(wev_buttons(wev)) >= before + 2
+                           else None, 10, "the probe click at wev")
+        self.assertEqual([e[2] for e in probe], [True, False], "the probe click")
+
+
+class GnomePortalClicksTest(GnomeTestCase):
+    """The real portal: it serves each call in a thread of its own."""
+
+    def granted(self, interval):
+        """A clicker at `interval` ms, wev under the pointer, and the portal's
+        session granted by the dialog in a first --start; returns both. Clicks
+        of that first round may go to the dialog on its way out."""
+        session = self.session
+        clicker = self.start_clicker(interval)
+        wev = self.start_wev()
+        self.assertEqual(session.clicker_calls("CreateSession"), [], "nothing asked before")
+        self.assertEqual(session.command("--start"), (0, ""))
+        clicker.dialog = session.answer_dialog(allow=True)
+        self.assertEqual(session.command("--stop"), (0, ""))
+        session.point_at_wev(wev)
+        self.assert_in_pairs(wait_still(wev), "the first round")
+        return clicker, wev
+
+    def clicks_arrive(self, interval, count):
+        session = self.session
+        clicker, wev = self.granted(interval)
+        sent_before, before = session.button_calls(), len(wev_buttons(wev))
+        self.assertEqual(session.command("--start"), (0, ""))
+        wait_until(lambda: len(presses(wev_buttons(wev)[before:])) >= count, 60,
+                   f"{count} presses at wev")
+        self.assertEqual(session.command("--stop"), (0, ""))
+        events = wait_still(wev)[before:]
+        sent = session.button_calls() - sent_before
+        print(f"real portal at {interval} ms: {sent // 2} clicks sent, "
+              f"{len(presses(events))} presses and {len(events) - len(presses(events))} "
+              f"releases received")
+        self.assert_in_pairs(events, f"at {interval} ms")
+        self.assertEqual(len(events), sent, "every button event sent reached wev")
+        self.assert_no_button_down(wev)
+
+        # The dialog was the clicker window's, and the desktop tied it to it.
+        start = session.clicker_calls("Start")
+        self.assertEqual(len(start), 1)
+        self.assertIn(f'string "x11:{clicker.window:x}"', start[0][1])
+        self.assertEqual(clicker.dialog[1], clicker.window, "the dialog's parent")
+        self.assertNotIn(REFUSED, clicker.stderr())
+
+    def test_at_1ms(self):
+        self.clicks_arrive(1, 500)
+
+    def test_at_50ms(self):
+        self.clicks_arrive(50, 100)
+
+    def test_a_click_cut_short_by_the_end_of_the_run(self):
+        """Ended while clicking at 1 ms: the queue goes out before the end."""
+        session = self.session
+        clicker, wev = self.granted(1)
+        sent_before, before = session.button_calls(), len(wev_buttons(wev))
+        self.assertEqual(session.command("--start"), (0, ""))
+        wait_until(lambda: len(presses(wev_buttons(wev)[before:])) >= 100, 60,
+                   "100 presses at wev")
+        clicker.stop()  # SIGTERM: ends as when the user closes the window
+        events = wait_still(wev)[before:]
+        self.assert_in_pairs(events, "at the end of the run")
+        self.assertEqual(len(events), session.button_calls() - sent_before)
+        self.assert_no_button_down(wev)
+
+
+class GnomePortalRefusalTest(GnomeTestCase):
+    def test_cancel_leaves_the_clicks_to_x_windows_and_asks_no_more(self):
+        session = self.session
+        clicker = self.start_clicker(50)
+        target = session.start_target(20, 20, 200, 150)
+        session.move_pointer_to(120, 95)
+        self.assertEqual(session.command("--start"), (0, ""))
+        session.answer_dialog(allow=False)
+        session.move_pointer_to(120, 95)
+        wait_until(lambda: len(target.log.presses()) >= 5, 20, "clicks at the X window")
+        self.assertEqual(session.command("--stop"), (0, ""))
+        refusals = lambda: [l for l in clicker.stderr().splitlines() if REFUSED in l]
+        self.assertEqual(len(refusals()), 1, clicker.stderr())
+        self.assertIn("did not allow remote interaction", refusals()[0])
+
+        before = len(target.log.presses())
+        self.assertEqual(session.command("--start"), (0, ""))
+        wait_until(lambda: len(target.log.presses()) >= before + 5, 20, "clicks again")
+        self.assertEqual(session.command("--stop"), (0, ""))
+        self.assertEqual(len(session.clicker_calls("CreateSession")), 1, "asked once")
+        self.assertEqual(len(session.dialogs()), 1, "one dialog")
+        self.assertEqual(len(refusals()), 1, clicker.stderr())
+        self.assertEqual(session.button_calls(), 0, "no click to the portal")
+
+
+class GnomeRestoreTokenTest(GnomeTestCase):
+    """The stand-in: the portal here (1.16, remote desktop version 1) has no
+    restore tokens, and shows its dialog on every run."""
+
+    session_class = StandInSession
+
+    def click_for(self, wev, count):
+        before = len(presses(wev_buttons(wev)))
+        self.assertEqual(self.session.command("--start"), (0, ""))
+        wait_until(lambda: len(presses(wev_buttons(wev))) - before >= count, 30,
+                   f"{count} presses at wev")
+        self.assertEqual(self.session.command("--stop"), (0, ""))
+        self.assert_in_pairs(wait_still(wev), "through the stand-in")
 
     def test_the_first_start_asks_and_the_next_run_restores_the_session(self):
         session = self.session
-        first = self.clicker_at_50ms()
-        target = session.start_native_target()
+        first = self.start_clicker(50)
+        wev = self.start_wev()
         self.assertEqual(session.portal_steps(), ["ready"], "nothing asked before clicking")
 
-        self.figures(50, self.click_for(target, 41))
+        self.click_for(wev, 20)
         self.assertEqual(session.portal_steps(),
                          ["ready", "create-session", "select-devices -", "start asked"])
         token_file = os.path.join(session.folders["config"], *TOKEN_FILE)
@@ -70,32 +192,41 @@ class GnomeClicksTest(unittest.TestCase):
         self.assertTrue(token)
         first.stop()
 
-        self.clicker_at_50ms("second")
-        self.figures(50, self.click_for(target, 21))
+        self.start_clicker(50, "second")
+        session.point_at_wev(wev)
+        self.click_for(wev, 10)
         self.assertEqual(session.portal_steps()[4:],
                          ["create-session", f"select-devices {token}", "start restored"])
 
 
-class GnomeShortcutsTest(unittest.TestCase):
-    """Where the desktop offers the global shortcuts portal (GNOME 48 and later)."""
+class GnomeShortcutsTest(GnomeTestCase):
+    """The stand-in, as the global shortcuts portal (GNOME 48 and later; the
+    portal here has none) beside the remote desktop portal: the two sessions
+    of one copy coexist, as the real portal allows only with paths of their own."""
+
+    def setUp(self):
+        self.session = StandInSession(self.id().split(".", 1)[-1], global_shortcuts=True)
+        self.addCleanup(self.session.close)
 
     def test_f7_and_f8_through_the_global_shortcuts_portal(self):
-        session = GnomeSession(self.id().split(".", 1)[-1], global_shortcuts=True)
-        self.addCleanup(session.close)
+        session = self.session
         first = session.start_clicker()
         wait_until(lambda: "bind stop F8" in session.portal_steps(), 10, "the keys to be bound")
         self.assertEqual(session.portal_steps(),
                          ["ready", "shortcuts-session", "bind start F7", "bind stop F8"])
         second = session.start_clicker("second")
-        target = session.start_native_target()
+        wev = self.start_wev()
         self.assertEqual(session.portal_steps()[4:], [], "the second copy asked for no keys")
         self.assertEqual(session.command("--start")[0], 1, "no copy takes --start")
 
         session.press_shortcut("start")
-        wait_until(lambda: len(target.log.presses()) >= 20, 10, "clicks after F7")
+        wait_until(lambda: len(presses(wev_buttons(wev))) >= 20, 10, "clicks after F7")
         session.press_shortcut("stop")
-        wait_quiet(target.log, 1.0)
-        self.assertEqual({e[1] for e in target.log.presses()}, {1})
+        self.assert_in_pairs(wait_still(wev), "after F8")
+        self.assertEqual(session.portal_steps()[4:7],
+                         ["create-session", "select-devices -", "start asked"],
+                         "the remote desktop session beside the shortcuts session")
+        self.assertNotIn(REFUSED, first.stderr())
 
         first.stop()  # a close request: its keys go with it
         wait_until(lambda: any(s.startswith("close ") for s in session.portal_steps()), 10,

@@ -123,7 +123,7 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
     void bind() {
         requests_.request(
             kGlobalShortcuts, QStringLiteral("CreateSession"), {},
-            {{QStringLiteral("session_handle_token"), QStringLiteral("clicker")}},
+            {{QStringLiteral("session_handle_token"), PortalRequests::newToken()}},
             [this](uint response, const QVariantMap& results) {
                 if (response != 0) return;
                 session_ = PortalRequests::sessionHandle(results);

@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <unistd.h>
 
 #include "platform/linux_input/portal/portal_requests.h"
 #include "platform/linux_input/session_bus.h"
@@ -36,7 +37,7 @@ bool portalOffers(const QString& interface) {
 bool PortalRequests::request(const QString& interface, const QString& method,
                              QVariantList arguments, QVariantMap options, Answer onAnswer) {
     QDBusConnection* bus = sessionBus();
-    const QString token = QStringLiteral("clicker%1").arg(++count_);
+    const QString token = newToken();
     QString sender = bus->baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     path_ = QStringLiteral("%1/request/%2/%3").arg(kPortalPath, sender, token);
@@ -63,6 +64,11 @@ QString PortalRequests::sessionHandle(const QVariantMap& results) {
     return handle.userType() == qMetaTypeId<QDBusObjectPath>()
                ? handle.value<QDBusObjectPath>().path()
                : handle.toString();
+}
+
+QString PortalRequests::newToken() {
+    static unsigned count = 0;
+    return QStringLiteral("clicker_%1_%2").arg(getpid()).arg(++count);
 }
 
 void PortalRequests::onResponse(uint response, const QVariantMap& results) {

@@ -36,13 +36,17 @@ class PortalRequests : public QObject {
     // documentation, an object path from some portals.
     static QString sessionHandle(const QVariantMap& results);
 
+    // A handle or session token no other call of this process has used, nor
+    // another process: each session and request has a path of its own, also
+    // on portals that build a session's path from its token alone.
+    static QString newToken();
+
   private slots:
     void onResponse(uint response, const QVariantMap& results);
 
   private:
     QString path_;
     Answer answer_;
-    int count_ = 0;
 };
 
 }  // namespace ws::linux_input

@@ -8,15 +8,24 @@
 // the desktop has granted the session a tick injects nothing; a refused
 // session leaves the clicks to XTest, which reaches X windows only.
 //
+// The portal serves each call in a thread of its own, so two calls in flight
+// may reach the desktop in either order; a release overtaking its press is
+// dropped with the next press, and the button stays down. Button events are
+// therefore queued and each is sent once the portal has answered the one
+// before: a tick only queues, it never waits, and the next tick is held until
+// the queue is out (the timer merges the ticks due meanwhile), so that the
+// clicks never lag behind --stop.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVariantMap>
 #include <cstdio>
+#include <deque>
 
 #include <linux/input-event-codes.h>
 
@@ -52,7 +61,7 @@ void storeToken(const QString& token) {
     }
 }
 
-class PortalInjection : public ClickInjection {
+class PortalInjection : public QObject, public ClickInjection {
   public:
     // Where the clicks go once the user has refused: X windows only.
     explicit PortalInjection(ClickInjection* refused) : refused_(refused) {}
@@ -82,8 +91,31 @@ class PortalInjection : public ClickInjection {
         if (flags & MOUSEEVENTF_RIGHTUP) button(BTN_RIGHT, kReleased);
     }
 
+    bool delivering() const override { return !queued_.empty(); }
+
+    // At the end of the run the queue goes out at once, so that no press is
+    // left without its release.
+    void finish() override {
+        if (inFlight_ != nullptr) {
+            // Waited for without the watcher, whose own wait would deliver
+            // its finished signal here and send the next event as well.
+            QDBusPendingCall call = *inFlight_;
+            delete inFlight_;
+            inFlight_ = nullptr;
+            call.waitForFinished();
+            queued_.pop_front();
+        }
+        for (; !queued_.empty(); queued_.pop_front())
+            sessionBus()->call(buttonCall(queued_.front()), QDBus::Block, 2000);
+    }
+
   private:
     enum class State { Idle, Asking, Granted, Refused };
+
+    struct ButtonEvent {
+        std::int32_t code;
+        unsigned state;
+    };
 
     // The next step once a request is granted; a refusal ends the asking.
     void request(const QString& method, const QVariantList& arguments, const QVariantMap& options,
@@ -103,7 +135,7 @@ class PortalInjection : public ClickInjection {
     void createSession() {
         state_ = State::Asking;
         request(QStringLiteral("CreateSession"), {},
-                {{QStringLiteral("session_handle_token"), QStringLiteral("clicker")}},
+                {{QStringLiteral("session_handle_token"), PortalRequests::newToken()}},
                 [this](const QVariantMap& results) {
                     session_ = PortalRequests::sessionHandle(results);
                     selectDevices();
@@ -120,9 +152,18 @@ class PortalInjection : public ClickInjection {
     }
 
     void start() {
-        request(QStringLiteral("Start"),
-                {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {},
-                [this](const QVariantMap& results) {
+        // The dialog belongs to the clicker's window, as the desktop shows it.
+        const std::uint32_t window = host().mainWindow();
+        const QString parent =
+            window != 0 ? QStringLiteral("x11:%1").arg(window, 0, 16) : QString();
+        request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(session_)), parent},
+                {}, [this](const QVariantMap& results) {
+                    // Shared without "Allow remote interaction": the portal
+                    // would take the button events and drop them.
+                    if (!(results.value(QStringLiteral("devices")).toUInt() & kPointerDevice)) {
+                        refuse(QStringLiteral("the desktop did not allow remote interaction"));
+                        return;
+                    }
                     const QString token = results.value(QStringLiteral("restore_token")).toString();
                     if (!token.isEmpty()) storeToken(token);
                     state_ = State::Granted;
@@ -130,11 +171,33 @@ class PortalInjection : public ClickInjection {
     }
 
     void button(std::int32_t code, unsigned state) {
+        queued_.push_back({code, state});
+        if (inFlight_ == nullptr) sendFirst();
+    }
+
+    QDBusMessage buttonCall(const ButtonEvent& event) const {
         QDBusMessage call = QDBusMessage::createMethodCall(
             kPortalService, kPortalPath, kRemoteDesktop, QStringLiteral("NotifyPointerButton"));
-        call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << code << state;
-        // Not waited for: a thousand ticks a second.
-        sessionBus()->send(call);
+        call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << event.code
+             << event.state;
+        return call;
+    }
+
+    // The first queued event, with the next one sent when the portal has
+    // answered (an error too: the session may be gone, and the rest with it).
+    void sendFirst() {
+        inFlight_ = new QDBusPendingCallWatcher(
+            sessionBus()->asyncCall(buttonCall(queued_.front()), 2000), this);
+        connect(inFlight_, &QDBusPendingCallWatcher::finished, this, [this] {
+            inFlight_->deleteLater();
+            inFlight_ = nullptr;
+            queued_.pop_front();
+            if (!queued_.empty()) {
+                sendFirst();
+            } else {
+                host().releaseHeldTicks();
+            }
+        });
     }
 
     void refuse(const QString& why) {
@@ -147,6 +210,8 @@ class PortalInjection : public ClickInjection {
     State state_ = State::Idle;
     PortalRequests requests_;
     QString session_;
+    std::deque<ButtonEvent> queued_;  // the first is in flight while inFlight_ is set
+    QDBusPendingCallWatcher* inFlight_ = nullptr;
 };
 
 }  // namespace
