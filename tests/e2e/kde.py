@@ -6,8 +6,15 @@ test tools that give input the way KWin lets a program give it.
 KWin serves the global shortcut service (org.kde.kglobalaccel) itself. It
 offers its fake input protocol only to programs whose installed desktop entry
 asks for it, so the session installs entries for the clicker and for
-kwin-input into its own XDG_DATA_HOME. Debian's kwin_wayland carries a file
-capability that a container may refuse to exec; a plain copy has none.
+kwin-input into its own XDG_DATA_HOME. KWin finds them in KDE's service cache,
+which KDE Frameworks 6 fills only from the applications menu that a Plasma
+desktop installs; the session has a menu of its own that takes every entry.
+Debian's kwin_wayland carries a file capability that a container may refuse
+to exec; a plain copy has none.
+
+The same tests run on KWin 5.27 and 6: where KWin 6 renamed what a script
+sees (windowList, activeWindow) or moved a script's bus object
+(/Scripting/Script<id>, /<id> before), the session uses whichever KWin has.
 """
 
 import os
@@ -25,6 +32,12 @@ Exec={exec}
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 """
 
+# A menu of every installed entry (freedesktop's Desktop Menu Specification).
+APPLICATIONS_MENU = """<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
+ "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>
+"""
+
 
 class KdeSession(DesktopSession):
     def _prepare(self):
@@ -40,6 +53,10 @@ class KdeSession(DesktopSession):
             installed.write(entry)
         with open(os.path.join(applications, "kwin-input.desktop"), "w") as installed:
             installed.write(KWIN_INPUT_ENTRY.format(exec=os.path.realpath(tool("kwin-input"))))
+        menus = os.path.join(folders["config"], "menus")
+        os.makedirs(menus)
+        with open(os.path.join(menus, "applications.menu"), "w") as menu:
+            menu.write(APPLICATIONS_MENU)
         # New windows open under the pointer, where a test wants them.
         with open(os.path.join(folders["config"], "kwinrc"), "w") as kwinrc:
             kwinrc.write("[Windows]\nPlacement=UnderMouse\n")
@@ -78,15 +95,20 @@ class KdeSession(DesktopSession):
         reply = self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
                           f"string:{path}", f"string:{name}")
         script_id = reply.split()[-1]
-        self.dbus("org.kde.KWin", f"/{script_id}", "org.kde.kwin.Script.run")
+        objects = self.dbus("org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Introspectable.Introspect")
+        path = f"/Scripting/Script{script_id}" if f'"Script{script_id}"' in objects else f"/{script_id}"
+        self.dbus("org.kde.KWin", path, "org.kde.kwin.Script.run")
 
     def activate(self, which, active):
         """Gives the window for which the JavaScript condition `which` (on a
         KWin client c) holds KWin's keyboard focus; returns once active()
         says it has it."""
         self.kwin_script(f"activate-{time.monotonic_ns()}",
-                         "workspace.clientList().forEach(function (c) {\n"
-                         f"    if ({which}) workspace.activeClient = c;\n"
+                         "var kwin6 = 'activeWindow' in workspace;\n"
+                         "(kwin6 ? workspace.windowList() : workspace.clientList())"
+                         ".forEach(function (c) {\n"
+                         f"    if (!({which})) return;\n"
+                         "    if (kwin6) workspace.activeWindow = c; else workspace.activeClient = c;\n"
                          "});\n")
         wait_until(active, 10, f"the window where {which} to take the focus")
 

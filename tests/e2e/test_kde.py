@@ -23,12 +23,14 @@ class KdeTestCase(unittest.TestCase):
         self.addCleanup(self.session.close)
 
     def choose(self, kind=0, rate_index=0):
-        """Picks kind and rate on the clicker's focused kind box, by keyboard."""
+        """Picks kind and rate on the clicker's focused kind box, by keyboard:
+        typed through KWin, as a keyboard's keys would come (Xwayland may
+        hand XTest's keys to KWin, which need not pass them on)."""
         keys = ["Down"] * kind
         if rate_index:
             keys += ["Tab", *["Down"] * rate_index, "shift+Tab"]
         if keys:
-            self.session.x_key(*keys)
+            self.session.key(*keys)
 
     def clicker(self, kind=0, rate_index=0, name="clicker"):
         clicker = self.session.start_clicker(name)
