@@ -23,7 +23,10 @@ import shutil
 import time
 
 from desktop import SCREEN, DesktopSession
-from harness import TargetLog, tool, wait_until
+from harness import LineLog, TargetLog, tool, wait_until
+
+# The program's KWin script reports the cursor to this object of the program.
+APP_ID = os.path.basename(os.environ["DESKTOP_ENTRY"]).removesuffix(".desktop")
 
 KWIN_INPUT_ENTRY = """[Desktop Entry]
 Type=Application
@@ -95,9 +98,50 @@ class KdeSession(DesktopSession):
         reply = self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
                           f"string:{path}", f"string:{name}")
         script_id = reply.split()[-1]
-        objects = self.dbus("org.kde.KWin", "/Scripting", "org.freedesktop.DBus.Introspectable.Introspect")
-        path = f"/Scripting/Script{script_id}" if f'"Script{script_id}"' in objects else f"/{script_id}"
+        children = self.dbus("org.kde.KWin", "/Scripting",
+                             "org.freedesktop.DBus.Introspectable.Introspect")
+        path = f"/Scripting/Script{script_id}"
+        if f'"Script{script_id}"' not in children:
+            path = f"/{script_id}"  # KWin 5
         self.dbus("org.kde.KWin", path, "org.kde.kwin.Script.run")
+
+    def script_loaded(self, plugin):
+        reply = self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.isScriptLoaded",
+                          f"string:{plugin}")
+        return reply.split()[-1] == "true"
+
+    def watch_cursor_reports(self):
+        """The calls in which a program's KWin script reports the cursor, as
+        the bus carries them; the monitor's reports_to(pid) gives the (x, y)
+        of those to one program."""
+        monitor = self.spawn(
+            ["stdbuf", "-oL", "dbus-monitor", "--session",
+             f"type='method_call',interface='{APP_ID}.CursorPosition',member='moved'"],
+            "cursor-reports")
+        log = LineLog(monitor.stdout_path)
+        wait_until(log.lines, 10, "dbus-monitor to start")
+        pids = {}
+
+        def calls():
+            lines, found = log.lines(), []
+            for i, words in enumerate(lines):
+                if "member=moved" in words and i + 2 < len(lines):
+                    to = next(w.split("=", 1)[1] for w in words if w.startswith("destination="))
+                    found.append((to, *(round(float(w[-1])) for w in lines[i + 1:i + 3])))
+            return found
+
+        def pid_of(name):
+            # None for a program that has gone before it was asked about.
+            if name not in pids:
+                reply = self.run(["dbus-send", "--session", "--print-reply",
+                                  "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                  f"string:{name}"], check=False)
+                pids[name] = int(reply.split()[-1]) if reply else None
+            return pids[name]
+
+        monitor.reports_to = lambda pid: [c[1:] for c in calls() if pid_of(c[0]) == pid]
+        return monitor
 
     def activate(self, which, active):
         """Gives the window for which the JavaScript condition `which` (on a
@@ -108,7 +152,8 @@ class KdeSession(DesktopSession):
                          "(kwin6 ? workspace.windowList() : workspace.clientList())"
                          ".forEach(function (c) {\n"
                          f"    if (!({which})) return;\n"
-                         "    if (kwin6) workspace.activeWindow = c; else workspace.activeClient = c;\n"
+                         "    if (kwin6) workspace.activeWindow = c;\n"
+                         "    else workspace.activeClient = c;\n"
                          "});\n")
         wait_until(active, 10, f"the window where {which} to take the focus")
 
