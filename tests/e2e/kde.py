@@ -25,8 +25,12 @@ import time
 from desktop import SCREEN, DesktopSession
 from harness import LineLog, TargetLog, tool, wait_until
 
-# The program's KWin script reports the cursor to this object of the program.
-APP_ID = os.path.basename(os.environ["DESKTOP_ENTRY"]).removesuffix(".desktop")
+
+def app_id():
+    """The program's application id, its desktop entry's name (read when
+    asked: the benchmarks set DESKTOP_ENTRY after importing this module)."""
+    return os.path.basename(os.environ["DESKTOP_ENTRY"]).removesuffix(".desktop")
+
 
 KWIN_INPUT_ENTRY = """[Desktop Entry]
 Type=Application
@@ -116,7 +120,7 @@ class KdeSession(DesktopSession):
         of those to one program."""
         monitor = self.spawn(
             ["stdbuf", "-oL", "dbus-monitor", "--session",
-             f"type='method_call',interface='{APP_ID}.CursorPosition',member='moved'"],
+             f"type='method_call',interface='{app_id()}.CursorPosition',member='moved'"],
             "cursor-reports")
         log = LineLog(monitor.stdout_path)
         wait_until(log.lines, 10, "dbus-monitor to start")

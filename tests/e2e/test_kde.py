@@ -11,7 +11,7 @@ import unittest
 
 from harness import (KIND_BUTTONS, LEFT_DOUBLE, LEFT_SINGLE, RIGHT_DOUBLE, RIGHT_SINGLE, LineLog,
                      ticks, wait_quiet, wait_until)
-from kde import APP_ID, KdeSession
+from kde import KdeSession, app_id
 import tick_checks  # tests/tick_checks.py, on the path that harness set
 
 # Qt's key codes, as the shortcut service takes them.
@@ -126,7 +126,7 @@ class KdeReadoutTest(KdeTestCase):
                 clicker = self.clicker(name=name)
                 self.assertEqual(os.listdir(temporary), [])
                 wait_until(lambda: reports_to(clicker.pid), 10, "the script's first report")
-                plugin = f"{APP_ID}.cursor-{clicker.pid}"
+                plugin = f"{app_id()}.cursor-{clicker.pid}"
                 self.assertTrue(self.session.script_loaded(plugin))
                 clicker.popen.send_signal(sig)
                 clicker.wait(10)
