@@ -3,7 +3,8 @@ a headless KWin (`kwin_wayland --virtual --xwayland`) with its own Xwayland,
 runtime, data, config and cache folders (desktop.py), the real program, and
 test tools that give input the way KWin lets a program give it.
 
-KWin serves the global shortcut service (org.kde.kglobalaccel) itself. It
+KWin serves the global shortcut service (org.kde.kglobalaccel) itself (KWin 6
+through the kglobalacceld library it loads; the bus interface is the same). It
 offers its fake input protocol only to programs whose installed desktop entry
 asks for it, so the session installs entries for the clicker and for
 kwin-input into its own XDG_DATA_HOME. KWin finds them in KDE's service cache,
