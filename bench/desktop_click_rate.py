@@ -53,7 +53,8 @@ def measure_kde(interval, count):
         notches = harness.RATES_MS.index(interval)
         if notches:
             session.activate_clicker(clicker)
-            session.x_key("Tab", *["Down"] * notches, "shift+Tab")
+            # Typed through KWin, as test_kde.py does.
+            session.key("Tab", *["Down"] * notches, "shift+Tab")
         target = session.start_native_target(240, 210)
         cpu, idle_cost, idle_rate, presses = measure(
             session, clicker, target, interval, count, lambda: session.key("F7"),

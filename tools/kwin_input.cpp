@@ -5,14 +5,18 @@
 // included. KWin grants the protocol only to a program whose installed
 // desktop entry lists org_kde_kwin_fake_input in X-KDE-Wayland-Interfaces.
 // Usage: kwin-input COMMAND...   with COMMAND one of
-//   key NAME     press and release a key (F1 ... F12)
+//   key NAME     press and release a key: F1 ... F12, Up, Down, Left, Right,
+//                Tab, Return, Escape, space, or one of them after modifiers
+//                (shift+, ctrl+, alt+), which are held around it
 //   move X Y     move the pointer to X, Y
 // Exit status: 0 sent, 1 the compositor offers no fake input, 2 usage or no
 // Wayland display.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
@@ -37,11 +41,44 @@ const wl_registry_listener registryListener = {onGlobal, onGlobalRemoved};
 int keyCodeOf(const std::string& name) {
     static const int functionKeys[] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4,  KEY_F5,  KEY_F6,
                                        KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12};
+    static const struct {
+        const char* name;
+        int code;
+    } named[] = {{"Up", KEY_UP},         {"Down", KEY_DOWN},   {"Left", KEY_LEFT},
+                 {"Right", KEY_RIGHT},   {"Tab", KEY_TAB},     {"Return", KEY_ENTER},
+                 {"Escape", KEY_ESC},    {"space", KEY_SPACE}, {"shift", KEY_LEFTSHIFT},
+                 {"ctrl", KEY_LEFTCTRL}, {"alt", KEY_LEFTALT}};
     if (name.size() >= 2 && name[0] == 'F') {
         const int number = std::atoi(name.c_str() + 1);
         if (number >= 1 && number <= 12) return functionKeys[number - 1];
     }
+    for (const auto& key : named) {
+        if (name == key.name) return key.code;
+    }
     return -1;
+}
+
+// Presses the keys of "mod+...+NAME" in order and releases them in reverse;
+// false for a name it does not know.
+bool typeKey(wl_display* display, const std::string& chord) {
+    std::vector<int> codes;
+    for (std::size_t start = 0;;) {
+        const std::size_t plus = chord.find('+', start);
+        const int code = keyCodeOf(chord.substr(start, plus - start));
+        if (code < 0) return false;
+        codes.push_back(code);
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    for (int code : codes) {
+        org_kde_kwin_fake_input_keyboard_key(fakeInput, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+    }
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+        org_kde_kwin_fake_input_keyboard_key(fakeInput, *it, WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+    // Handled before the next key, which then comes after it.
+    wl_display_roundtrip(display);
+    return true;
 }
 
 int usage() {
@@ -69,10 +106,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string command = argv[i];
         if (command == "key" && i + 1 < argc) {
-            const int code = keyCodeOf(argv[++i]);
-            if (code < 0) return usage();
-            org_kde_kwin_fake_input_keyboard_key(fakeInput, code, WL_KEYBOARD_KEY_STATE_PRESSED);
-            org_kde_kwin_fake_input_keyboard_key(fakeInput, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+            if (!typeKey(display, argv[++i])) return usage();
         } else if (command == "move" && i + 2 < argc) {
             const int x = std::atoi(argv[i + 1]), y = std::atoi(argv[i + 2]);
             i += 2;

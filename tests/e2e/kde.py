@@ -3,11 +3,19 @@ a headless KWin (`kwin_wayland --virtual --xwayland`) with its own Xwayland,
 runtime, data, config and cache folders (desktop.py), the real program, and
 test tools that give input the way KWin lets a program give it.
 
-KWin serves the global shortcut service (org.kde.kglobalaccel) itself. It
+KWin serves the global shortcut service (org.kde.kglobalaccel) itself (KWin 6
+through the kglobalacceld library it loads; the bus interface is the same). It
 offers its fake input protocol only to programs whose installed desktop entry
 asks for it, so the session installs entries for the clicker and for
-kwin-input into its own XDG_DATA_HOME. Debian's kwin_wayland carries a file
-capability that a container may refuse to exec; a plain copy has none.
+kwin-input into its own XDG_DATA_HOME. KWin finds them in KDE's service cache,
+which KDE Frameworks 6 fills only from the applications menu that a Plasma
+desktop installs; the session has a menu of its own that takes every entry.
+Debian's kwin_wayland carries a file capability that a container may refuse
+to exec; a plain copy has none.
+
+The same tests run on KWin 5.27 and 6: where KWin 6 renamed what a script
+sees (windowList, activeWindow) or moved a script's bus object
+(/Scripting/Script<id>, /<id> before), the session uses whichever KWin has.
 """
 
 import os
@@ -16,13 +24,26 @@ import shutil
 import time
 
 from desktop import SCREEN, DesktopSession
-from harness import TargetLog, tool, wait_until
+from harness import LineLog, TargetLog, tool, wait_until
+
+
+def app_id():
+    """The program's application id, its desktop entry's name (read when
+    asked: the benchmarks set DESKTOP_ENTRY after importing this module)."""
+    return os.path.basename(os.environ["DESKTOP_ENTRY"]).removesuffix(".desktop")
+
 
 KWIN_INPUT_ENTRY = """[Desktop Entry]
 Type=Application
 Name=kwin-input
 Exec={exec}
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+"""
+
+# A menu of every installed entry (freedesktop's Desktop Menu Specification).
+APPLICATIONS_MENU = """<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
+ "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
+<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>
 """
 
 
@@ -40,6 +61,10 @@ class KdeSession(DesktopSession):
             installed.write(entry)
         with open(os.path.join(applications, "kwin-input.desktop"), "w") as installed:
             installed.write(KWIN_INPUT_ENTRY.format(exec=os.path.realpath(tool("kwin-input"))))
+        menus = os.path.join(folders["config"], "menus")
+        os.makedirs(menus)
+        with open(os.path.join(menus, "applications.menu"), "w") as menu:
+            menu.write(APPLICATIONS_MENU)
         # New windows open under the pointer, where a test wants them.
         with open(os.path.join(folders["config"], "kwinrc"), "w") as kwinrc:
             kwinrc.write("[Windows]\nPlacement=UnderMouse\n")
@@ -78,15 +103,62 @@ class KdeSession(DesktopSession):
         reply = self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
                           f"string:{path}", f"string:{name}")
         script_id = reply.split()[-1]
-        self.dbus("org.kde.KWin", f"/{script_id}", "org.kde.kwin.Script.run")
+        children = self.dbus("org.kde.KWin", "/Scripting",
+                             "org.freedesktop.DBus.Introspectable.Introspect")
+        path = f"/Scripting/Script{script_id}"
+        if f'"Script{script_id}"' not in children:
+            path = f"/{script_id}"  # KWin 5
+        self.dbus("org.kde.KWin", path, "org.kde.kwin.Script.run")
+
+    def script_loaded(self, plugin):
+        reply = self.dbus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.isScriptLoaded",
+                          f"string:{plugin}")
+        return reply.split()[-1] == "true"
+
+    def watch_cursor_reports(self):
+        """The calls in which a program's KWin script reports the cursor, as
+        the bus carries them; the monitor's reports_to(pid) gives the (x, y)
+        of those to one program."""
+        monitor = self.spawn(
+            ["stdbuf", "-oL", "dbus-monitor", "--session",
+             f"type='method_call',interface='{app_id()}.CursorPosition',member='moved'"],
+            "cursor-reports")
+        log = LineLog(monitor.stdout_path)
+        wait_until(log.lines, 10, "dbus-monitor to start")
+        pids = {}
+
+        def calls():
+            lines, found = log.lines(), []
+            for i, words in enumerate(lines):
+                if "member=moved" in words and i + 2 < len(lines):
+                    to = next(w.split("=", 1)[1] for w in words if w.startswith("destination="))
+                    found.append((to, *(round(float(w[-1])) for w in lines[i + 1:i + 3])))
+            return found
+
+        def pid_of(name):
+            # None for a program that has gone before it was asked about.
+            if name not in pids:
+                reply = self.run(["dbus-send", "--session", "--print-reply",
+                                  "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                  f"string:{name}"], check=False)
+                pids[name] = int(reply.split()[-1]) if reply else None
+            return pids[name]
+
+        monitor.reports_to = lambda pid: [c[1:] for c in calls() if pid_of(c[0]) == pid]
+        return monitor
 
     def activate(self, which, active):
         """Gives the window for which the JavaScript condition `which` (on a
         KWin client c) holds KWin's keyboard focus; returns once active()
         says it has it."""
         self.kwin_script(f"activate-{time.monotonic_ns()}",
-                         "workspace.clientList().forEach(function (c) {\n"
-                         f"    if ({which}) workspace.activeClient = c;\n"
+                         "var kwin6 = 'activeWindow' in workspace;\n"
+                         "(kwin6 ? workspace.windowList() : workspace.clientList())"
+                         ".forEach(function (c) {\n"
+                         f"    if (!({which})) return;\n"
+                         "    if (kwin6) workspace.activeWindow = c;\n"
+                         "    else workspace.activeClient = c;\n"
                          "});\n")
         wait_until(active, 10, f"the window where {which} to take the focus")
 

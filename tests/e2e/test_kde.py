@@ -4,12 +4,14 @@ focus, clicks through KWin's fake input into that window, and the readout
 from a KWin script while the pointer is over it."""
 
 import contextlib
+import os
 import re
+import signal
 import unittest
 
 from harness import (KIND_BUTTONS, LEFT_DOUBLE, LEFT_SINGLE, RIGHT_DOUBLE, RIGHT_SINGLE, LineLog,
                      ticks, wait_quiet, wait_until)
-from kde import KdeSession
+from kde import KdeSession, app_id
 import tick_checks  # tests/tick_checks.py, on the path that harness set
 
 # Qt's key codes, as the shortcut service takes them.
@@ -23,12 +25,14 @@ class KdeTestCase(unittest.TestCase):
         self.addCleanup(self.session.close)
 
     def choose(self, kind=0, rate_index=0):
-        """Picks kind and rate on the clicker's focused kind box, by keyboard."""
+        """Picks kind and rate on the clicker's focused kind box, by keyboard:
+        typed through KWin, as a keyboard's keys would come (Xwayland may
+        hand XTest's keys to KWin, which need not pass them on)."""
         keys = ["Down"] * kind
         if rate_index:
             keys += ["Tab", *["Down"] * rate_index, "shift+Tab"]
         if keys:
-            self.session.x_key(*keys)
+            self.session.key(*keys)
 
     def clicker(self, kind=0, rate_index=0, name="clicker"):
         clicker = self.session.start_clicker(name)
@@ -94,16 +98,41 @@ class KdeClicksTest(KdeTestCase):
 
 class KdeReadoutTest(KdeTestCase):
     def test_readout_follows_the_pointer_over_the_native_window(self):
+        reports_to = self.session.watch_cursor_reports().reports_to
         clicker = self.clicker()
         target = self.session.start_native_target(*NATIVE_AT)
         x, y, width, height = target.rect
         shown = [self.session.readout(clicker.window)]
         for point in ((x + 10, y + 10), (x + width - 10, y + height - 10), (x + 10, y + 10)):
             self.session.move_pointer(*point)
+            # KWin's script tells where the pointer is; the X server may not.
+            wait_until(lambda: reports_to(clicker.pid)[-1:] == [point], 10,
+                       f"KWin's script to report {point}")
             shown.append(self.session.readout(clicker.window, other_than=shown[-1]))
         a, b, again = shown[1:]
         self.assertNotEqual(a, b, "the readout moved with the pointer over the native window")
         self.assertEqual(a, again, "the same position shows the same text")
+
+    def test_the_program_leaves_no_script_behind_however_it_ends(self):
+        """Neither a script file (the temporary folder is the session's own)
+        nor, where the program can still act, the script in KWin."""
+        temporary = os.path.join(self.session.workdir, "tmp")
+        os.makedirs(temporary)
+        self.session.env["TMPDIR"] = temporary
+        reports_to = self.session.watch_cursor_reports().reports_to
+        for name, sig in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT),
+                          ("SIGKILL", signal.SIGKILL)):
+            with self.subTest(signal=name):
+                clicker = self.clicker(name=name)
+                self.assertEqual(os.listdir(temporary), [])
+                wait_until(lambda: reports_to(clicker.pid), 10, "the script's first report")
+                plugin = f"{app_id()}.cursor-{clicker.pid}"
+                self.assertTrue(self.session.script_loaded(plugin))
+                clicker.popen.send_signal(sig)
+                clicker.wait(10)
+                self.assertEqual(os.listdir(temporary), [])
+                if sig != signal.SIGKILL:
+                    self.assertFalse(self.session.script_loaded(plugin), "unloaded from KWin")
 
 
 class KdeHotkeyTest(KdeTestCase):

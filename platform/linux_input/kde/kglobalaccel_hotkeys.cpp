@@ -2,7 +2,9 @@
 // session bus, the interface its daemon publishes by introspection): the
 // program is a component with one action per key, whose default and present
 // shortcut is that key. The service answers a key that another component
-// holds with no key at all, which is a refusal. No dialog is shown.
+// holds with no key at all, which is a refusal. No dialog is shown. KWin 5.27
+// serves it; on Plasma 6 KWin runs the separate daemon's library inside
+// itself, behind the same name and interface.
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusObjectPath>

@@ -4,13 +4,19 @@
 // whenever it changes, over native Wayland windows too, and GetCursorPos
 // returns the latest. Until the first report, which comes as the script
 // starts, the X server's view stands in.
+//
+// KWin 5.27 and 6 differ in where a loaded script's object is (/<id>, and
+// /Scripting/Script<id> since 6): the 6 path is tried first. The script's
+// text is in an anonymous memory file that KWin opens through /proc, so that
+// no file is left behind however the program ends.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVirtualObject>
-#include <QDir>
-#include <QTemporaryFile>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/linux_input/app_id.h"
@@ -43,29 +49,21 @@ class ScriptReading : public CursorReading, public QDBusVirtualObject {
     bool start() {
         QDBusConnection* bus = sessionBus();
         if (!bus->registerVirtualObject(kReportPath, this)) return false;
-        // KWin reads the file when the script runs, after loadScript returns:
-        // it is removed with the first report.
-        script_.setFileTemplate(QDir::tempPath() + QStringLiteral("/clicker-cursor-XXXXXX.js"));
-        if (!script_.open()) {
+        if (!writeScript(scriptText(bus->baseService()).toUtf8())) {
             bus->unregisterObject(kReportPath);
             return false;
         }
-        script_.write(scriptText(bus->baseService()).toUtf8());
-        script_.close();
         plugin_ = QStringLiteral(CLICKER_APP_ID ".cursor-%1").arg(getpid());
         QDBusMessage load = QDBusMessage::createMethodCall(kKWin, QStringLiteral("/Scripting"),
                                                            QStringLiteral("org.kde.kwin.Scripting"),
                                                            QStringLiteral("loadScript"));
-        load << script_.fileName() << plugin_;
+        load << QStringLiteral("/proc/%1/fd/%2").arg(getpid()).arg(script_) << plugin_;
         const QDBusReply<int> id = bus->call(load, QDBus::Block, 5000);
-        if (!id.isValid() || id.value() < 0) {
+        if (!id.isValid() || id.value() < 0 || !run(id.value())) {
             bus->unregisterObject(kReportPath);
+            closeScript();
             return false;
         }
-        bus->call(QDBusMessage::createMethodCall(kKWin, QStringLiteral("/%1").arg(id.value()),
-                                                 QStringLiteral("org.kde.kwin.Script"),
-                                                 QStringLiteral("run")),
-                  QDBus::Block, 5000);
         qAddPostRoutine(&unloadScript);
         return true;
     }
@@ -87,7 +85,7 @@ class ScriptReading : public CursorReading, public QDBusVirtualObject {
         position_ = {arguments[0].toInt(), arguments[1].toInt()};
         if (!reported_) {
             reported_ = true;
-            script_.remove();
+            closeScript();  // KWin has read it
         }
         connection.send(message.createReply());
         return true;
@@ -96,8 +94,42 @@ class ScriptReading : public CursorReading, public QDBusVirtualObject {
     static void unloadScript();
 
   private:
+    bool writeScript(const QByteArray& text) {
+        script_ = memfd_create("clicker-cursor.js", MFD_CLOEXEC);
+        if (script_ < 0) return false;
+        if (write(script_, text.constData(), static_cast<size_t>(text.size())) != text.size()) {
+            closeScript();
+            return false;
+        }
+        return true;
+    }
+
+    void closeScript() {
+        if (script_ >= 0) close(script_);
+        script_ = -1;
+    }
+
+    // Runs the loaded script. KWin 6 answers once it has read and started
+    // the script, with an error when it could not read it; then the X
+    // server's view is all there is.
+    bool run(int id) {
+        QDBusMessage reply;
+        for (const QString& path :
+             {QStringLiteral("/Scripting/Script%1").arg(id), QStringLiteral("/%1").arg(id)}) {
+            reply = sessionBus()->call(
+                QDBusMessage::createMethodCall(kKWin, path, QStringLiteral("org.kde.kwin.Script"),
+                                               QStringLiteral("run")),
+                QDBus::Block, 5000);
+            if (reply.type() != QDBusMessage::ErrorMessage ||
+                QDBusError(reply).type() != QDBusError::UnknownObject) {
+                break;
+            }
+        }
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
     CursorReading* fallback_;
-    QTemporaryFile script_;
+    int script_ = -1;
     QString plugin_;
     Point position_{};
     bool reported_ = false;
