@@ -14,6 +14,10 @@ commands to move the pointer, to focus and to list windows):
       setpriv --reuid=65534 --regid=65534 --clear-groups sway -c CONFIG
     CONFIG: `xwayland force` (Xwayland at once), `output HEADLESS-1 resolution
     WxH`, `exec env > FILE` (tells DISPLAY, WAYLAND_DISPLAY and SWAYSOCK).
+    `xwayland enable` is what a user's session has (sway 1.7 to 1.12 alike):
+    sway listens on the X socket and hands out DISPLAY at once, and starts
+    Xwayland only when the first X client connects, which then waits in the
+    socket's backlog until Xwayland takes it.
     Probes: `swaymsg -t get_version` (up), `swaymsg -t get_tree` (windows,
     their rectangles, the focus), `swaymsg seat seat0 cursor set X Y`
     (pointer), `swaymsg '[app_id="ID"] focus'`, `swaymsg unbindsym KEY`
@@ -101,9 +105,10 @@ class SwaySession(ThrowawaySession, XQueries):
     """One headless sway with Xwayland, and everything run on it as `UID`.
 
     `config` adds lines to sway's configuration (a user's key bindings); in
-    it, {logs} stands for a folder the uid may write to."""
+    it, {logs} stands for a folder the uid may write to. With `lazy_xwayland`
+    no X client runs before the test's first: Xwayland starts on demand."""
 
-    def __init__(self, name, config="", screen=SCREEN):
+    def __init__(self, name, config="", screen=SCREEN, lazy_xwayland=False):
         if os.geteuid() != 0:
             # sway refuses root, and only root can hand it another uid.
             raise unittest.SkipTest("needs root: sway runs as an unprivileged uid (setpriv)")
@@ -115,6 +120,7 @@ class SwaySession(ThrowawaySession, XQueries):
         self.clickers = []
         self.layout = UnitLayout()
         self._user_config = config
+        self.lazy_xwayland = lazy_xwayland
         self.open()
 
     def set_up(self):
@@ -144,7 +150,7 @@ class SwaySession(ThrowawaySession, XQueries):
         width, height = self.screen
         self.config = os.path.join(self.workdir, "sway.config")
         with open(self.config, "w") as out:
-            out.write(f"xwayland force\n"
+            out.write(f"xwayland {'enable' if self.lazy_xwayland else 'force'}\n"
                       f"output HEADLESS-1 resolution {width}x{height} position 0 0\n"
                       f"{config.format(logs=self.logs)}\n"
                       f"exec env > {self.env_file}\n")
@@ -181,8 +187,9 @@ class SwaySession(ThrowawaySession, XQueries):
                         SWAYSOCK=values["SWAYSOCK"])
         wait_until(lambda: self.run(["swaymsg", "-t", "get_version"], check=False), 20,
                    "sway to answer on its socket")
-        wait_until(lambda: self.run(["x-probe", "focus"], check=False), 30,
-                   f"Xwayland on {self.display} to take clients")
+        if not self.lazy_xwayland:
+            wait_until(lambda: self.run(["x-probe", "focus"], check=False), 30,
+                       f"Xwayland on {self.display} to take clients")
         # The keyboard, made the seat's before any window has the focus.
         self.keyboard = Keyboard(self.programs["wl-keys"], self.env, self.artifacts)
         self.keyboard.type("F12")
@@ -231,14 +238,16 @@ class SwaySession(ThrowawaySession, XQueries):
 
     def start_clicker(self, name="clicker"):
         clicker = self.spawn([self.programs["clicker"]], name)
+        # Asked of sway first: with Xwayland on demand the clicker is to be
+        # the first X client. A window that takes the focus late would take it
+        # from the next one.
+        wait_until(lambda: (self.view(pid=clicker.pid) or {}).get("focused"), 20,
+                   "sway to show the clicker, focused")
         # Xwayland hands a gone client's window ids to the next one.
         others = [c.window for c in self.clickers if c.running()]
-        clicker.window = wait_until(lambda: self.find_window(exclude=others), 20,
-                                    "the clicker's window to be mapped")
+        clicker.window = wait_until(lambda: self.find_window(exclude=others), 10,
+                                    "the clicker's window on Xwayland")
         self.clickers.append(clicker)
-        # A window that takes the focus late would take it from the next one.
-        wait_until(lambda: (self.view(pid=clicker.pid) or {}).get("focused"), 10,
-                   "sway to show the clicker, focused")
         return clicker
 
     def start_native_target(self, name="native-target"):
@@ -304,18 +313,23 @@ class SwaySession(ThrowawaySession, XQueries):
         wait_until(focused, 10, f"the focus on {criteria}")
 
     def xwayland_pid(self):
-        """The session's Xwayland (sway starts it detached): the one serving our display."""
+        """The session's Xwayland (sway starts it detached): the one that has our
+        sway's runtime folder, None before it runs. A display number alone
+        could name another session's, in another chroot or network namespace."""
+        ours = f"XDG_RUNTIME_DIR={self.runtime}".encode()
         for entry in os.listdir("/proc"):
             try:
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
                     args = f.read().split(b"\0")
-                owner = os.stat(f"/proc/{entry}").st_uid
+                if os.path.basename(args[0]) != b"Xwayland":
+                    continue
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    environment = f.read().split(b"\0")
             except (FileNotFoundError, ProcessLookupError, NotADirectoryError):
                 continue
-            if (owner == UID and os.path.basename(args[0]) == b"Xwayland"
-                    and args[1:2] == [self.display.encode()]):
+            if ours in environment and args[1:2] == [self.display.encode()]:
                 return int(entry)
-        raise AssertionError(f"no Xwayland serves {self.display}")
+        return None
 
     # --- X11 through Xwayland ---------------------------------------------------------------
     def find_window(self, exclude=()):
