@@ -49,6 +49,19 @@ from harness import (TITLE, Process, RecorderLog, TargetLog, ThrowawaySession, U
                      XQueries, tool, wait_until)
 
 UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+# sway takes the first display number of :0 to :32 whose abstract X socket is
+# free; on a machine busy with other sessions they can all be taken. In a
+# network namespace of its own the session has its own abstract sockets (the
+# lock files in /tmp still keep it off the numbers of live X servers).
+PRIVATE_NET = ["unshare", "--net"]
+
+
+def _private_net_available():
+    try:
+        return subprocess.run(PRIVATE_NET + ["true"], capture_output=True,
+                              timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
 UID = 65534
 SCREEN = (1280, 1024)
 NATIVE_APP_ID = "wl-click-target"
@@ -63,11 +76,11 @@ class Keyboard:
     keyboard brings a keymap, and Xwayland drops the keys that come while it
     loads one."""
 
-    def __init__(self, program, env, logdir):
+    def __init__(self, program, env, logdir, prefix=UNPRIVILEGED):
         self._stderr = open(os.path.join(logdir, "wl-keys.err"), "wb")
         # Unbuffered: select() sees only what is still in the pipe, so lines
         # that a buffered reader had already taken in would wait for nothing.
-        self.popen = subprocess.Popen(UNPRIVILEGED + [program, "--stdin"], env=env,
+        self.popen = subprocess.Popen(prefix + [program, "--stdin"], env=env,
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                       stderr=self._stderr, bufsize=0)
         self._read = b""
@@ -161,9 +174,14 @@ class SwaySession(ThrowawaySession, XQueries):
                "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
                "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1",
                "WLR_HEADLESS_OUTPUTS": "1", "LANG": "C.UTF-8"}
-        self.compositor = Process(UNPRIVILEGED + ["sway", "-c", self.config], env,
-                                  self.artifacts, "sway")
+        private = _private_net_available()
+        self.compositor = Process((PRIVATE_NET if private else []) + UNPRIVILEGED +
+                                  ["sway", "-c", self.config], env, self.artifacts, "sway")
         self.processes.append(self.compositor)
+        # Every other process of the session joins sway's namespace (unshare
+        # and setpriv exec, so the compositor's pid is sway's).
+        joined = ["nsenter", f"--net=/proc/{self.compositor.pid}/ns/net"] if private else []
+        self.as_uid = joined + UNPRIVILEGED
 
         def told():
             if not self.compositor.running():
@@ -191,7 +209,7 @@ class SwaySession(ThrowawaySession, XQueries):
             wait_until(lambda: self.run(["x-probe", "focus"], check=False), 30,
                        f"Xwayland on {self.display} to take clients")
         # The keyboard, made the seat's before any window has the focus.
-        self.keyboard = Keyboard(self.programs["wl-keys"], self.env, self.artifacts)
+        self.keyboard = Keyboard(self.programs["wl-keys"], self.env, self.artifacts, self.as_uid)
         self.keyboard.type("F12")
 
     def _readable_sanitizer_options(self):
@@ -216,13 +234,13 @@ class SwaySession(ThrowawaySession, XQueries):
     # --- processes ----------------------------------------------------------------------
     def spawn(self, args, name):
         """Runs a program as the session's uid, its output kept with the artefacts."""
-        process = Process(UNPRIVILEGED + args, self.env, self.artifacts, name)
+        process = Process(self.as_uid + args, self.env, self.artifacts, name)
         self.processes.append(process)
         return process
 
     def run(self, args, check=True, timeout=20):
         """Runs a command as the session's uid (Xwayland takes no other) to its end."""
-        args = UNPRIVILEGED + [self.programs.get(args[0], args[0]), *args[1:]]
+        args = self.as_uid + [self.programs.get(args[0], args[0]), *args[1:]]
         result = subprocess.run(args, env=self.env, capture_output=True, text=True,
                                 timeout=timeout)
         if check and result.returncode != 0:
@@ -330,6 +348,17 @@ class SwaySession(ThrowawaySession, XQueries):
             if ours in environment and args[1:2] == [self.display.encode()]:
                 return int(entry)
         return None
+
+    @staticmethod
+    def xwayland_terminate_delay(pid):
+        """The seconds after its last client that this Xwayland ends by itself
+        (`-terminate SECONDS`), None when it was given none."""
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = f.read().decode().split("\0")
+        if "-terminate" not in args:
+            return None
+        after = args[args.index("-terminate") + 1:][:1]
+        return int(after[0]) if after and after[0].isdigit() else None
 
     # --- X11 through Xwayland ---------------------------------------------------------------
     def find_window(self, exclude=()):
