@@ -8,7 +8,8 @@ How a compositor is brought up headless and probed, found by hand on Debian 12
 the uid, the compositor as that uid, its environment read back, its own
 commands to move the pointer, to focus and to list windows):
 
-  sway 1.7 (wlroots), below:
+  sway 1.7 (wlroots), below; the same on sway 1.10 and 1.12 (Debian 13 and
+  testing):
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
     WLR_HEADLESS_OUTPUTS=1 XDG_RUNTIME_DIR=DIR \\
       setpriv --reuid=65534 --regid=65534 --clear-groups sway -c CONFIG
@@ -17,7 +18,11 @@ commands to move the pointer, to focus and to list windows):
     `xwayland enable` is what a user's session has (sway 1.7 to 1.12 alike):
     sway listens on the X socket and hands out DISPLAY at once, and starts
     Xwayland only when the first X client connects, which then waits in the
-    socket's backlog until Xwayland takes it.
+    socket's backlog until Xwayland takes it. From 1.10 that Xwayland runs
+    with `-terminate 10` and ends ten seconds after its last client; 1.7's
+    (`-terminate`, sway's own window manager connected) stays. The virtual
+    pointer manager is at version 2 on all three; the binding events and
+    the tree's views are alike.
     Probes: `swaymsg -t get_version` (up), `swaymsg -t get_tree` (windows,
     their rectangles, the focus), `swaymsg seat seat0 cursor set X Y`
     (pointer), `swaymsg '[app_id="ID"] focus'`, `swaymsg unbindsym KEY`
