@@ -228,6 +228,12 @@ const wl_keyboard_listener keyboardListener = {onKeymap, onKeyboardEnter, onKeyb
 
 void onCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
     auto* target = static_cast<Target*>(data);
+    // The seat's last pointer device gone (the program that made a virtual
+    // pointer has ended): the next device comes with a pointer of its own.
+    if (!(capabilities & WL_SEAT_CAPABILITY_POINTER) && target->pointer != nullptr) {
+        wl_pointer_release(target->pointer);
+        target->pointer = nullptr;
+    }
     if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && target->pointer == nullptr) {
         target->pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(target->pointer, &pointerListener, target);

@@ -21,11 +21,13 @@ POINTER = (100, 200)
 
 class SwayTestCase(ClickerTestCase):
     sway_config = ""
+    lazy_xwayland = False
 
     @property
     def session(self):
         if self._session is None:
-            self._session = SwaySession(self._name(), self.sway_config)
+            self._session = SwaySession(self._name(), self.sway_config,
+                                        lazy_xwayland=self.lazy_xwayland)
             self.addCleanup(self._session.close)
         return self._session
 
@@ -199,7 +201,9 @@ class SwayWindowTest(SwayTestCase):
     def test_keys_free_after_xwayland_is_gone(self):
         target = self.session.start_native_target()
         clicker = self.session.start_clicker()
-        os.kill(self.session.xwayland_pid(), signal.SIGKILL)
+        xwayland = self.session.xwayland_pid()
+        self.assertIsNotNone(xwayland, "the session's Xwayland")
+        os.kill(xwayland, signal.SIGKILL)
         self.assertEqual(clicker.wait(10), 255, "the runtime's fatal error, exit code -1")
         try:
             self.assert_keys_reach(target, KEY_F7, KEY_F8)
@@ -210,6 +214,40 @@ class SwayWindowTest(SwayTestCase):
             if self.session.compositor.running():
                 raise
             self.skipTest("sway ended after its Xwayland")
+
+
+class SwayXwaylandOnDemandTest(SwayTestCase):
+    """A user's sway starts Xwayland only when the first X client connects,
+    here the clicker: it waits for that Xwayland rather than taking the
+    display for none, and then works as with Xwayland running from the start.
+    sway 1.10 and later also end that Xwayland a while after its last client
+    has gone (`-terminate 10`), and the next clicker starts it again."""
+    lazy_xwayland = True
+
+    def test_first_x_client_starts_xwayland_then_comes_up_and_clicks(self):
+        self.assertIsNone(self.session.xwayland_pid(), "Xwayland before any X client")
+        (clicker,), target, point = self.start_with_native_target()  # 1 ms at start
+        xwayland = self.session.xwayland_pid()
+        self.assertIsNotNone(xwayland, "Xwayland started by the clicker")
+        _, _, w, h, *frame = self.session.geometry(clicker.window)
+        self.assertEqual(((w, h), frame), (OUTER_SIZE, [0, 0, 0, 0]))
+        self.assertEqual(self.session.view(pid=clicker.pid)["name"], TITLE)
+        started, stopped, events = self.click_with_keys(target, LEFT_SINGLE, 1, 100)
+        self.assert_ticks(drop_partial(events), LEFT_SINGLE, 1, point, started, float("inf"))
+        self.close(clicker)
+
+        # sway 1.7's Xwayland takes `-terminate` without a delay and keeps
+        # running for sway's own window-manager connection.
+        delay = self.session.xwayland_terminate_delay(xwayland)
+        if delay is not None:
+            wait_until(lambda: self.session.xwayland_pid() is None, delay + 20,
+                       "Xwayland to end after its last client")
+        clicker = self.session.start_clicker("clicker-again")
+        self.assertIsNotNone(self.session.xwayland_pid(), "Xwayland for the next clicker")
+        self.at_clicker(clicker, "Tab", "Down", "shift+Tab")  # 50 ms
+        started, stopped, events = self.click_with_keys(target, LEFT_SINGLE, 50, 4)
+        self.assert_ticks(events, LEFT_SINGLE, 50, point, started, stopped)
+        self.close(clicker)
 
 
 class SwaySecondInstanceTest(SwayTestCase):

@@ -8,12 +8,21 @@ How a compositor is brought up headless and probed, found by hand on Debian 12
 the uid, the compositor as that uid, its environment read back, its own
 commands to move the pointer, to focus and to list windows):
 
-  sway 1.7 (wlroots), below:
+  sway 1.7 (wlroots), below; the same on sway 1.10 and 1.12 (Debian 13 and
+  testing):
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
     WLR_HEADLESS_OUTPUTS=1 XDG_RUNTIME_DIR=DIR \\
       setpriv --reuid=65534 --regid=65534 --clear-groups sway -c CONFIG
     CONFIG: `xwayland force` (Xwayland at once), `output HEADLESS-1 resolution
     WxH`, `exec env > FILE` (tells DISPLAY, WAYLAND_DISPLAY and SWAYSOCK).
+    `xwayland enable` is what a user's session has (sway 1.7 to 1.12 alike):
+    sway listens on the X socket and hands out DISPLAY at once, and starts
+    Xwayland only when the first X client connects, which then waits in the
+    socket's backlog until Xwayland takes it. From 1.10 that Xwayland runs
+    with `-terminate 10` and ends ten seconds after its last client; 1.7's
+    (`-terminate`, sway's own window manager connected) stays. The virtual
+    pointer manager is at version 2 on all three; the binding events and
+    the tree's views are alike.
     Probes: `swaymsg -t get_version` (up), `swaymsg -t get_tree` (windows,
     their rectangles, the focus), `swaymsg seat seat0 cursor set X Y`
     (pointer), `swaymsg '[app_id="ID"] focus'`, `swaymsg unbindsym KEY`
@@ -45,6 +54,19 @@ from harness import (TITLE, Process, RecorderLog, TargetLog, ThrowawaySession, U
                      XQueries, tool, wait_until)
 
 UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+# sway takes the first display number of :0 to :32 whose abstract X socket is
+# free; on a machine busy with other sessions they can all be taken. In a
+# network namespace of its own the session has its own abstract sockets (the
+# lock files in /tmp still keep it off the numbers of live X servers).
+PRIVATE_NET = ["unshare", "--net"]
+
+
+def _private_net_available():
+    try:
+        return subprocess.run(PRIVATE_NET + ["true"], capture_output=True,
+                              timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
 UID = 65534
 SCREEN = (1280, 1024)
 NATIVE_APP_ID = "wl-click-target"
@@ -59,11 +81,11 @@ class Keyboard:
     keyboard brings a keymap, and Xwayland drops the keys that come while it
     loads one."""
 
-    def __init__(self, program, env, logdir):
+    def __init__(self, program, env, logdir, prefix=UNPRIVILEGED):
         self._stderr = open(os.path.join(logdir, "wl-keys.err"), "wb")
         # Unbuffered: select() sees only what is still in the pipe, so lines
         # that a buffered reader had already taken in would wait for nothing.
-        self.popen = subprocess.Popen(UNPRIVILEGED + [program, "--stdin"], env=env,
+        self.popen = subprocess.Popen(prefix + [program, "--stdin"], env=env,
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                       stderr=self._stderr, bufsize=0)
         self._read = b""
@@ -101,9 +123,10 @@ class SwaySession(ThrowawaySession, XQueries):
     """One headless sway with Xwayland, and everything run on it as `UID`.
 
     `config` adds lines to sway's configuration (a user's key bindings); in
-    it, {logs} stands for a folder the uid may write to."""
+    it, {logs} stands for a folder the uid may write to. With `lazy_xwayland`
+    no X client runs before the test's first: Xwayland starts on demand."""
 
-    def __init__(self, name, config="", screen=SCREEN):
+    def __init__(self, name, config="", screen=SCREEN, lazy_xwayland=False):
         if os.geteuid() != 0:
             # sway refuses root, and only root can hand it another uid.
             raise unittest.SkipTest("needs root: sway runs as an unprivileged uid (setpriv)")
@@ -115,6 +138,7 @@ class SwaySession(ThrowawaySession, XQueries):
         self.clickers = []
         self.layout = UnitLayout()
         self._user_config = config
+        self.lazy_xwayland = lazy_xwayland
         self.open()
 
     def set_up(self):
@@ -144,7 +168,7 @@ class SwaySession(ThrowawaySession, XQueries):
         width, height = self.screen
         self.config = os.path.join(self.workdir, "sway.config")
         with open(self.config, "w") as out:
-            out.write(f"xwayland force\n"
+            out.write(f"xwayland {'enable' if self.lazy_xwayland else 'force'}\n"
                       f"output HEADLESS-1 resolution {width}x{height} position 0 0\n"
                       f"{config.format(logs=self.logs)}\n"
                       f"exec env > {self.env_file}\n")
@@ -155,9 +179,14 @@ class SwaySession(ThrowawaySession, XQueries):
                "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
                "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1",
                "WLR_HEADLESS_OUTPUTS": "1", "LANG": "C.UTF-8"}
-        self.compositor = Process(UNPRIVILEGED + ["sway", "-c", self.config], env,
-                                  self.artifacts, "sway")
+        private = _private_net_available()
+        self.compositor = Process((PRIVATE_NET if private else []) + UNPRIVILEGED +
+                                  ["sway", "-c", self.config], env, self.artifacts, "sway")
         self.processes.append(self.compositor)
+        # Every other process of the session joins sway's namespace (unshare
+        # and setpriv exec, so the compositor's pid is sway's).
+        joined = ["nsenter", f"--net=/proc/{self.compositor.pid}/ns/net"] if private else []
+        self.as_uid = joined + UNPRIVILEGED
 
         def told():
             if not self.compositor.running():
@@ -181,10 +210,11 @@ class SwaySession(ThrowawaySession, XQueries):
                         SWAYSOCK=values["SWAYSOCK"])
         wait_until(lambda: self.run(["swaymsg", "-t", "get_version"], check=False), 20,
                    "sway to answer on its socket")
-        wait_until(lambda: self.run(["x-probe", "focus"], check=False), 30,
-                   f"Xwayland on {self.display} to take clients")
+        if not self.lazy_xwayland:
+            wait_until(lambda: self.run(["x-probe", "focus"], check=False), 30,
+                       f"Xwayland on {self.display} to take clients")
         # The keyboard, made the seat's before any window has the focus.
-        self.keyboard = Keyboard(self.programs["wl-keys"], self.env, self.artifacts)
+        self.keyboard = Keyboard(self.programs["wl-keys"], self.env, self.artifacts, self.as_uid)
         self.keyboard.type("F12")
 
     def _readable_sanitizer_options(self):
@@ -209,13 +239,13 @@ class SwaySession(ThrowawaySession, XQueries):
     # --- processes ----------------------------------------------------------------------
     def spawn(self, args, name):
         """Runs a program as the session's uid, its output kept with the artefacts."""
-        process = Process(UNPRIVILEGED + args, self.env, self.artifacts, name)
+        process = Process(self.as_uid + args, self.env, self.artifacts, name)
         self.processes.append(process)
         return process
 
     def run(self, args, check=True, timeout=20):
         """Runs a command as the session's uid (Xwayland takes no other) to its end."""
-        args = UNPRIVILEGED + [self.programs.get(args[0], args[0]), *args[1:]]
+        args = self.as_uid + [self.programs.get(args[0], args[0]), *args[1:]]
         result = subprocess.run(args, env=self.env, capture_output=True, text=True,
                                 timeout=timeout)
         if check and result.returncode != 0:
@@ -231,14 +261,16 @@ class SwaySession(ThrowawaySession, XQueries):
 
     def start_clicker(self, name="clicker"):
         clicker = self.spawn([self.programs["clicker"]], name)
+        # Asked of sway first: with Xwayland on demand the clicker is to be
+        # the first X client. A window that takes the focus late would take it
+        # from the next one.
+        wait_until(lambda: (self.view(pid=clicker.pid) or {}).get("focused"), 20,
+                   "sway to show the clicker, focused")
         # Xwayland hands a gone client's window ids to the next one.
         others = [c.window for c in self.clickers if c.running()]
-        clicker.window = wait_until(lambda: self.find_window(exclude=others), 20,
-                                    "the clicker's window to be mapped")
+        clicker.window = wait_until(lambda: self.find_window(exclude=others), 10,
+                                    "the clicker's window on Xwayland")
         self.clickers.append(clicker)
-        # A window that takes the focus late would take it from the next one.
-        wait_until(lambda: (self.view(pid=clicker.pid) or {}).get("focused"), 10,
-                   "sway to show the clicker, focused")
         return clicker
 
     def start_native_target(self, name="native-target"):
@@ -304,18 +336,34 @@ class SwaySession(ThrowawaySession, XQueries):
         wait_until(focused, 10, f"the focus on {criteria}")
 
     def xwayland_pid(self):
-        """The session's Xwayland (sway starts it detached): the one serving our display."""
+        """The session's Xwayland (sway starts it detached): the one that has our
+        sway's runtime folder, None before it runs. A display number alone
+        could name another session's, in another chroot or network namespace."""
+        ours = f"XDG_RUNTIME_DIR={self.runtime}".encode()
         for entry in os.listdir("/proc"):
             try:
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
                     args = f.read().split(b"\0")
-                owner = os.stat(f"/proc/{entry}").st_uid
+                if os.path.basename(args[0]) != b"Xwayland":
+                    continue
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    environment = f.read().split(b"\0")
             except (FileNotFoundError, ProcessLookupError, NotADirectoryError):
                 continue
-            if (owner == UID and os.path.basename(args[0]) == b"Xwayland"
-                    and args[1:2] == [self.display.encode()]):
+            if ours in environment and args[1:2] == [self.display.encode()]:
                 return int(entry)
-        raise AssertionError(f"no Xwayland serves {self.display}")
+        return None
+
+    @staticmethod
+    def xwayland_terminate_delay(pid):
+        """The seconds after its last client that this Xwayland ends by itself
+        (`-terminate SECONDS`), None when it was given none."""
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = f.read().decode().split("\0")
+        if "-terminate" not in args:
+            return None
+        after = args[args.index("-terminate") + 1:][:1]
+        return int(after[0]) if after and after[0].isdigit() else None
 
     # --- X11 through Xwayland ---------------------------------------------------------------
     def find_window(self, exclude=()):
