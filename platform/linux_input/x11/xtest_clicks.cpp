@@ -57,10 +57,35 @@ void flushInjected(Display* display) {
     unflushed = false;
 }
 
+// The second press of a double click follows the first click's release in
+// the same write, and the server stamps all of a tick's events with the same
+// millisecond. Chromium takes a press with the time of the click before it for
+// that click once more, not for a second click: no dblclick, event.detail 1
+// both times. XTest's delay argument has the server handle that press (and
+// stamp it) a millisecond later: the server sets our connection aside until
+// then, the program does not wait. One millisecond is the least there is, and
+// enough: measured on Xvfb, Chromium 156 and Firefox ESR 153 count a double
+// click every tick at 1000 ms, with the presses 1 to 4 ms apart in server
+// time. At 1 ms the next tick's cursor reading waits for that millisecond on
+// the server: about 770 double clicks a second instead of 930 here. Presses of
+// later ticks need nothing: the loop has run between.
+constexpr unsigned long kRepeatedPressDelayMs = 1;
+
+// The buttons released since the loop last ran, by X button number.
+unsigned releasedThisPass = 0;
+
 void pressButton(Display* display, unsigned button, bool press) {
     dropKeptPointerReading();
-    if (haveXTest(display))
-        XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
+    if (!haveXTest(display)) return;
+    const unsigned bit = 1u << button;
+    unsigned long delay = CurrentTime;
+    if (press && (releasedThisPass & bit) != 0) delay = kRepeatedPressDelayMs;
+    if (press) {
+        releasedThisPass &= ~bit;
+    } else {
+        releasedThisPass |= bit;
+    }
+    XTestFakeButtonEvent(display, button, press ? True : False, delay);
 }
 
 // Root child (window manager frame, or the window itself when unmanaged) of
@@ -145,6 +170,7 @@ void watchInjectedClicks() {
     QCoreApplication::instance()->installNativeEventFilter(watcher);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      watcher, [] {
+                         releasedThisPass = 0;
                          if (Display* display = pointerDisplay(); unflushed && display != nullptr)
                              flushInjected(display);
                      });
