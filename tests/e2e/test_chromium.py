@@ -9,9 +9,13 @@ import unittest
 from harness import (KIND_BUTTONS, LEFT_DOUBLE, LEFT_SINGLE, RIGHT_DOUBLE, RIGHT_SINGLE,
                      RATES_MS, ClickerTestCase, ticks, wait_quiet, wait_until)
 from browser import Chromium
+from wayland import UID, SwaySession, _own
 
 # Chromium's page, clear of the clicker that openbox places on the right.
 PAGE_GEOMETRY = (40, 60, 400, 300)
+# On sway: over the tiled Chromium, clear of the floating clicker that sway
+# centres on the output.
+SWAY_POINTER = (100, 200)
 # DOM buttons of the X buttons the kinds click.
 DOM_BUTTON = {1: "0", 3: "2"}
 
@@ -30,7 +34,26 @@ class BrowserClicks:
 
 
 class ChromiumCases:
-    """Checks shared by the X11 and the sway test: `page` is the Chromium."""
+    """Cases and checks shared by the X11 and the sway test; `page` is the
+    Chromium, `choose` picks a kind and a rate, `click_page` clicks a number
+    of ticks into the page and returns a BrowserClicks."""
+
+    def test_each_kind_at_500_and_1000_ms(self):
+        for rate_ms, tick_count in ((500, 4), (1000, 3)):
+            for kind in (LEFT_SINGLE, LEFT_DOUBLE, RIGHT_SINGLE, RIGHT_DOUBLE):
+                with self.subTest(kind=kind, rate=rate_ms):
+                    self.choose(kind, rate_ms)
+                    seen = self.click_page(kind, rate_ms, tick_count)
+                    self.assert_page_saw(seen, kind, rate_ms, self.ticks_sent)
+
+    def test_one_millisecond_every_press_and_release(self):
+        self.choose(LEFT_DOUBLE, 1)
+        seen = self.click_page(LEFT_DOUBLE, 1, 300)
+        self.assertGreaterEqual(self.ticks_sent, 300)
+        self.assertEqual((seen.presses, seen.releases), (2 * self.ticks_sent,) * 2,
+                         "every press and release")
+        self.assertEqual(seen.counts["click"], seen.presses)
+        print(f"1 ms: {self.ticks_sent} double clicks, {seen.counts}")
 
     def assert_page_saw(self, seen, kind, rate_ms, tick_count):
         """The page got whole ticks of the kind's clicks, and its click
@@ -59,6 +82,8 @@ class ChromiumCases:
 
 
 class ChromiumClicksTest(ChromiumCases, ClickerTestCase):
+    """Chromium on the test's X server, under openbox: XTest's clicks."""
+
     def setUp(self):
         super().setUp()
         self.clicker = self.session.start_clicker()
@@ -86,7 +111,9 @@ class ChromiumClicksTest(ChromiumCases, ClickerTestCase):
 
     def click_page(self, kind, rate_ms, tick_count):
         """F7, `tick_count` ticks at the page, F8; returns what the page saw
-        and the server's button events, once the page has had them all."""
+        once it has had every button event the server had. The server's
+        events must be whole ticks, and a double click's second press
+        stamped later than the first: that is what tells Chromium."""
         per_tick = KIND_BUTTONS[kind][1]
         before = self.page.counters()
         started = self.stamp(self.recorder, "F7")
@@ -103,31 +130,67 @@ class ChromiumClicksTest(ChromiumCases, ClickerTestCase):
                                     c["up"] - before["up"] >= presses else None)(
                                         self.page.counters()),
                            10, f"the page to count the server's {presses} presses")
-        return BrowserClicks(before, after), sent
+        grouped = ticks(sent, kind)
+        if KIND_BUTTONS[kind][1] == 2:
+            self.assertEqual([t for t in grouped if t[1][3] <= t[0][3]], [],
+                             "double clicks whose presses share a server time")
+        self.ticks_sent = len(grouped)
+        return BrowserClicks(before, after)
 
-    def test_each_kind_at_500_and_1000_ms(self):
-        for rate_ms, tick_count in ((500, 4), (1000, 3)):
-            for kind in (LEFT_SINGLE, LEFT_DOUBLE, RIGHT_SINGLE, RIGHT_DOUBLE):
-                with self.subTest(kind=kind, rate=rate_ms):
-                    self.choose(kind, rate_ms)
-                    seen, sent = self.click_page(kind, rate_ms, tick_count)
-                    grouped = ticks(sent, kind)
-                    self.assert_page_saw(seen, kind, rate_ms, len(grouped))
-                    # The server stamps a double click's second press later
-                    # than the first: that is what tells Chromium.
-                    if KIND_BUTTONS[kind][1] == 2:
-                        self.assertEqual([t for t in grouped if t[1][3] <= t[0][3]], [],
-                                         "double clicks whose presses share a time")
 
-    def test_one_millisecond_every_press_and_release(self):
-        self.choose(LEFT_DOUBLE, 1)
-        seen, sent = self.click_page(LEFT_DOUBLE, 1, 300)
-        grouped = ticks(sent, LEFT_DOUBLE)
-        self.assertGreaterEqual(len(grouped), 300)
-        self.assertEqual((seen.presses, seen.releases), (2 * len(grouped),) * 2,
-                         "every press and release the server had")
-        self.assertEqual(seen.counts["click"], seen.presses)
-        print(f"1 ms: {len(grouped)} double clicks, {seen.counts}")
+class SwayChromiumTest(ChromiumCases, ClickerTestCase):
+    """Chromium as a native Wayland client of sway: the virtual pointer's
+    clicks. Only the page counts them (no X server sees them)."""
+
+    def setUp(self):
+        super().setUp()
+        self._session = SwaySession(self._name())
+        self.addCleanup(self._session.close)
+        self.clicker = self.session.start_clicker()
+        folder = os.path.join(self.session.workdir, "browser")
+        os.makedirs(folder)
+        _own(folder)
+        self.page = Chromium(self.session.spawn, folder, as_root=False, owner=UID,
+                             extra=["--ozone-platform=wayland"])
+        self.kind, self.rate_index = LEFT_SINGLE, 0
+
+    def point_at_page(self):
+        # sway tells a surface of the pointer only when the pointer moves.
+        moves = self.page.counters()["moves"]
+
+        def seen():
+            self.session.move_pointer(SWAY_POINTER[0] + 1, SWAY_POINTER[1])
+            self.session.move_pointer(*SWAY_POINTER)
+            return self.page.counters()["moves"] > moves
+
+        wait_until(seen, 20, "the page to see the pointer", interval=0.2)
+
+    def choose(self, kind, rate_ms):
+        """Kind and rate with keys typed into the clicker."""
+        index = RATES_MS.index(rate_ms)
+        keys = ["Up" if kind < self.kind else "Down"] * abs(kind - self.kind)
+        if index != self.rate_index:
+            keys += ["Tab", *["Up" if index < self.rate_index else "Down"] *
+                     abs(index - self.rate_index), "shift+Tab"]
+        if keys:
+            self.session.focus(pid=self.clicker.pid)
+            self.session.key(*keys)
+        self.kind, self.rate_index = kind, index
+        self.point_at_page()
+
+    def click_page(self, kind, rate_ms, tick_count):
+        """F7, `tick_count` ticks at the page, F8; what the page saw once it
+        has counted nothing new for longer than a period."""
+        per_tick = KIND_BUTTONS[kind][1]
+        before = self.page.counters()
+        self.session.key("F7")
+        wait_until(lambda: self.page.counters()["down"] - before["down"] >= tick_count * per_tick,
+                   tick_count * rate_ms / 1000 + 10, f"{tick_count} ticks at the page")
+        self.session.key("F8")
+        seen = BrowserClicks(before, self.page.settled(quiet=1.5 * rate_ms / 1000 + 0.3))
+        self.assertEqual(seen.presses % per_tick, 0, f"whole ticks: {seen.details}")
+        self.ticks_sent = seen.presses // per_tick
+        return seen
 
 
 if __name__ == "__main__":
