@@ -1,0 +1,41 @@
+// Button events for channels whose events the desktop stamps as they arrive:
+// KWin's fake input, and every X client behind Xwayland, which stamps what the
+// compositor hands it when it reads it. A double click's two clicks go out
+// back to back, so both presses arrive in the same millisecond and carry the
+// same time, and Chromium takes a press with the time of the click before it
+// for that click again, not for a second click. Here such a press, and
+// whatever comes after it, waits on a timer for two milliseconds;
+// the tick does not wait.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <set>
+
+class QTimer;
+
+namespace ws::linux_input {
+
+class SeparatedPresses {
+  public:
+    // `flush` sends what the events wrote; it runs after each held batch.
+    explicit SeparatedPresses(std::function<void()> flush);
+
+    // Runs `event` now, or after the events held, in order. `pressed` and
+    // `released` name the button (any code but 0) the event presses or
+    // releases: a press of a button released in the same pass of the loop
+    // is held, with what comes after it, until the timer.
+    void post(std::function<void()> event, unsigned pressed = 0, unsigned released = 0);
+    // Whether events wait for the timer; the caller's flush is theirs then.
+    bool holding() const { return !held_.empty(); }
+
+  private:
+    void sendHeld();
+
+    std::function<void()> flush_;
+    std::deque<std::function<void()>> held_;
+    std::set<unsigned> releasedThisPass_;
+    QTimer* timer_;
+};
+
+}  // namespace ws::linux_input
