@@ -3,28 +3,16 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
+#include <utility>
 
 namespace ws::linux_input {
-namespace {
 
-// Measured with Chromium 156 behind sway 1.7's Xwayland, a double click
-// every 50 ms on a machine loaded twice past its cores: without a wait every
-// tick's presses shared a time; held 1 ms, 2 of 64 ticks still did, the
-// presses otherwise 1 to 7 ms apart; held 2 ms, 1 of 96. What is left is a
-// reader that was not scheduled for longer than that and took both presses at
-// once: held 4 ms, 4 of 128 still did, so no longer wait buys it away. At
-// 1000 ms on the same machine every tick but now and then the first was a
-// double click; the first click also gives the window the focus, which holds
-// up that press on its way. A precise timer fires no earlier.
-constexpr int kSeparationMs = 2;
-
-}  // namespace
-
-SeparatedPresses::SeparatedPresses(std::function<void()> flush)
+SeparatedPresses::SeparatedPresses(int separationMs, std::function<void()> flush)
     : flush_(std::move(flush)), timer_(new QTimer(QCoreApplication::instance())) {
     timer_->setSingleShot(true);
+    // A precise timer fires no earlier than asked.
     timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(kSeparationMs);
+    timer_->setInterval(separationMs);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { sendHeld(); });
     // The next tick's presses follow a pass of the loop: they need nothing.
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,

@@ -4,8 +4,8 @@
 // back to back, so both presses arrive in the same millisecond and carry the
 // same time, and Chromium takes a press with the time of the click before it
 // for that click again, not for a second click. Here such a press, and
-// whatever comes after it, waits on a timer for two milliseconds;
-// the tick does not wait.
+// whatever comes after it, waits on a timer for a few milliseconds (each
+// channel says how many it needs); the tick does not wait.
 #pragma once
 
 #include <deque>
@@ -19,7 +19,7 @@ namespace ws::linux_input {
 class SeparatedPresses {
   public:
     // `flush` sends what the events wrote; it runs after each held batch.
-    explicit SeparatedPresses(std::function<void()> flush);
+    SeparatedPresses(int separationMs, std::function<void()> flush);
 
     // Runs `event` now, or after the events held, in order. `pressed` and
     // `released` name the button (any code but 0) the event presses or
