@@ -1,11 +1,25 @@
 #include "platform/linux_input/separated_presses.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
 #include <utility>
 
 namespace ws::linux_input {
+namespace {
+
+// Far more than a tick's calls take between a release and the next press, far
+// less than the shortest period.
+constexpr std::chrono::microseconds kSameTick{500};
+
+}  // namespace
+
+bool RepeatedPress::repeats(unsigned pressed, unsigned released) {
+    const auto now = std::chrono::steady_clock::now();
+    if (released != 0) releasedAt_[released] = now;
+    if (pressed == 0) return false;
+    auto release = releasedAt_.find(pressed);
+    return release != releasedAt_.end() && now - release->second < kSameTick;
+}
 
 SeparatedPresses::SeparatedPresses(int separationMs, std::function<void()> flush)
     : flush_(std::move(flush)), timer_(new QTimer(QCoreApplication::instance())) {
@@ -14,14 +28,10 @@ SeparatedPresses::SeparatedPresses(int separationMs, std::function<void()> flush
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(separationMs);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { sendHeld(); });
-    // The next tick's presses follow a pass of the loop: they need nothing.
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     timer_, [this] { releasedThisPass_.clear(); });
 }
 
 void SeparatedPresses::post(std::function<void()> event, unsigned pressed, unsigned released) {
-    if (released != 0) releasedThisPass_.insert(released);
-    const bool repeated = pressed != 0 && releasedThisPass_.erase(pressed) != 0;
+    const bool repeated = repeated_.repeats(pressed, released);
     if (held_.empty() && !repeated) {
         event();
         return;

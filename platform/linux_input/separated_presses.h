@@ -8,13 +8,29 @@
 // channel says how many it needs); the tick does not wait.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
-#include <set>
+#include <map>
 
 class QTimer;
 
 namespace ws::linux_input {
+
+// Which press is a double click's second: one right after the release of its
+// button. In a tick that takes microseconds; a later tick's press comes about
+// a period after (a late loop gets one tick for the expirations it missed,
+// not several in a row). Not "since the loop last waited": at 1 ms a busy
+// loop may never wait, and every single click would look repeated.
+class RepeatedPress {
+  public:
+    // For every press and release, in order (a button code, or 0 for none):
+    // true for a press that repeats the click before it.
+    bool repeats(unsigned pressed, unsigned released);
+
+  private:
+    std::map<unsigned, std::chrono::steady_clock::time_point> releasedAt_;
+};
 
 class SeparatedPresses {
   public:
@@ -23,8 +39,8 @@ class SeparatedPresses {
 
     // Runs `event` now, or after the events held, in order. `pressed` and
     // `released` name the button (any code but 0) the event presses or
-    // releases: a press of a button released in the same pass of the loop
-    // is held, with what comes after it, until the timer.
+    // releases: a press that repeats the click before it (RepeatedPress) is
+    // held, with what comes after it, until the timer.
     void post(std::function<void()> event, unsigned pressed = 0, unsigned released = 0);
     // Whether events wait for the timer; the caller's flush is theirs then.
     bool holding() const { return !held_.empty(); }
@@ -34,7 +50,7 @@ class SeparatedPresses {
 
     std::function<void()> flush_;
     std::deque<std::function<void()>> held_;
-    std::set<unsigned> releasedThisPass_;
+    RepeatedPress repeated_;
     QTimer* timer_;
 };
 

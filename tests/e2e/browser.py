@@ -35,7 +35,7 @@ let lastPress = null;
 function pressed(event) {
   seen.down++;
   if (lastPress !== null)
-    seen.gaps = seen.gaps.concat([Math.round((event.timeStamp - lastPress) * 10) / 10]).slice(-16);
+    seen.gaps = seen.gaps.concat([Math.round((event.timeStamp - lastPress) * 10) / 10]).slice(-64);
   lastPress = event.timeStamp;
   seen.buttons = (seen.buttons + event.button).slice(-keep);
   seen.details = (seen.details + Math.min(event.detail, 9)).slice(-keep);

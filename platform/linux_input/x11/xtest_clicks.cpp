@@ -16,6 +16,7 @@
 #include <set>
 
 #include "platform/linux_input/providers.h"
+#include "platform/linux_input/separated_presses.h"
 #include "platform/linux_input/x11/pointer_connection.h"
 
 #include <X11/Xlib.h>
@@ -68,24 +69,17 @@ void flushInjected(Display* display) {
 // click every tick at 1000 ms, with the presses 1 to 4 ms apart in server
 // time. At 1 ms the next tick's cursor reading waits for that millisecond on
 // the server: about 770 double clicks a second instead of 930 here. Presses of
-// later ticks need nothing: the loop has run between.
+// later ticks need nothing (RepeatedPress tells them apart).
 constexpr unsigned long kRepeatedPressDelayMs = 1;
 
-// The buttons released since the loop last ran, by X button number.
-unsigned releasedThisPass = 0;
+RepeatedPress repeatedPress;
 
 void pressButton(Display* display, unsigned button, bool press) {
     dropKeptPointerReading();
     if (!haveXTest(display)) return;
-    const unsigned bit = 1u << button;
-    unsigned long delay = CurrentTime;
-    if (press && (releasedThisPass & bit) != 0) delay = kRepeatedPressDelayMs;
-    if (press) {
-        releasedThisPass &= ~bit;
-    } else {
-        releasedThisPass |= bit;
-    }
-    XTestFakeButtonEvent(display, button, press ? True : False, delay);
+    const bool repeated = repeatedPress.repeats(press ? button : 0, press ? 0 : button);
+    XTestFakeButtonEvent(display, button, press ? True : False,
+                         repeated ? kRepeatedPressDelayMs : CurrentTime);
 }
 
 // Root child (window manager frame, or the window itself when unmanaged) of
@@ -170,7 +164,6 @@ void watchInjectedClicks() {
     QCoreApplication::instance()->installNativeEventFilter(watcher);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      watcher, [] {
-                         releasedThisPass = 0;
                          if (Display* display = pointerDisplay(); unflushed && display != nullptr)
                              flushInjected(display);
                      });
