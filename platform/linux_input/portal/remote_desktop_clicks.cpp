@@ -22,6 +22,7 @@
 
 #include "platform/linux_input/providers.h"
 #include "platform/linux_input/portal/portal_requests.h"
+#include "platform/linux_input/separated_presses.h"
 #include "platform/linux_input/session_bus.h"
 
 namespace ws::linux_input {
@@ -134,7 +135,8 @@ class PortalInjection : public ClickInjection {
             kPortalService, kPortalPath, kRemoteDesktop, QStringLiteral("NotifyPointerButton"));
         call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << code << state;
         // Not waited for: a thousand ticks a second.
-        sessionBus()->send(call);
+        presses_.post([call] { sessionBus()->send(call); }, state == kPressed ? code : 0,
+                      state == kReleased ? code : 0);
     }
 
     void refuse(const QString& why) {
@@ -147,6 +149,15 @@ class PortalInjection : public ClickInjection {
     State state_ = State::Idle;
     PortalRequests requests_;
     QString session_;
+    // The desktop stamps the clicks as they reach it, and so does the
+    // Xwayland behind it. Chromium 156 as a native client of mutter 43
+    // stamps them itself and counted double clicks unheld. Behind mutter's
+    // Xwayland (through our portal stand-in), at 1000 ms unheld 0 and 3 of 4
+    // ticks were double clicks, held 5 ms 3 of 4, 10 ms 4 of 4; every 50 ms,
+    // unheld most ticks' presses shared a time, held 5 ms 1 of 32, 10 ms 2 of
+    // 49. Those left came after a press held up on its way (the portal serves
+    // each call in a thread of its own), which no hold makes up for.
+    SeparatedPresses presses_{5, [] {}};
 };
 
 }  // namespace
