@@ -131,7 +131,9 @@ class ChromiumClicksTest(ChromiumCases, ClickerTestCase):
                                         self.page.counters()),
                            10, f"the page to count the server's {presses} presses")
         grouped = ticks(sent, kind)
-        if KIND_BUTTONS[kind][1] == 2:
+        # At 1 ms a tick's two clicks may run together with the next tick's,
+        # and every click is a repeat of the one before anyway.
+        if KIND_BUTTONS[kind][1] == 2 and rate_ms > 1:
             self.assertEqual([t for t in grouped if t[1][3] <= t[0][3]], [],
                              "double clicks whose presses share a server time")
         self.ticks_sent = len(grouped)
