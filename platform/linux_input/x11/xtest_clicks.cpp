@@ -68,8 +68,9 @@ void flushInjected(Display* display) {
 // enough: measured on Xvfb, Chromium 156 and Firefox ESR 153 count a double
 // click every tick at 1000 ms, with the presses 1 to 4 ms apart in server
 // time. At 1 ms the next tick's cursor reading waits for that millisecond on
-// the server: about 770 double clicks a second instead of 930 here. Presses of
-// later ticks need nothing (RepeatedPress tells them apart).
+// the server: 770 double clicks a second instead of 930 in one run each on a
+// busy machine. Presses of later ticks need nothing (RepeatedPress tells them
+// apart).
 constexpr unsigned long kRepeatedPressDelayMs = 1;
 
 RepeatedPress repeatedPress;
