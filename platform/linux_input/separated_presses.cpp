@@ -7,18 +7,21 @@
 namespace ws::linux_input {
 namespace {
 
-// Far more than a tick's calls take between a release and the next press, far
-// less than the shortest period.
+// Far more than returning and calling again takes, far less than the
+// shortest period.
 constexpr std::chrono::microseconds kSameTick{500};
 
 }  // namespace
 
 bool RepeatedPress::repeats(unsigned pressed, unsigned released) {
-    const auto now = std::chrono::steady_clock::now();
-    if (released != 0) releasedAt_[released] = now;
-    if (pressed == 0) return false;
-    auto release = releasedAt_.find(pressed);
-    return release != releasedAt_.end() && now - release->second < kSameTick;
+    const bool repeated = pressed != 0 && pressed == released_ &&
+                          std::chrono::steady_clock::now() - callEnded_ < kSameTick;
+    released_ = released;
+    return repeated;
+}
+
+void RepeatedPress::callEnded() {
+    callEnded_ = std::chrono::steady_clock::now();
 }
 
 SeparatedPresses::SeparatedPresses(int separationMs, std::function<void()> flush)

@@ -11,25 +11,29 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <map>
 
 class QTimer;
 
 namespace ws::linux_input {
 
-// Which press is a double click's second: one right after the release of its
-// button. In a tick that takes microseconds; a later tick's press comes about
-// a period after (a late loop gets one tick for the expirations it missed,
-// not several in a row). Not "since the loop last waited": at 1 ms a busy
-// loop may never wait, and every single click would look repeated.
+// Which press is a double click's second: a press of the button the call
+// before released, right after that call. Between two calls of one tick the
+// program only returns and calls again; a later tick's press comes about a
+// period after (a late loop gets one tick for the expirations it missed, not
+// several in a row). Timed from the end of the call, not from the release,
+// which a round trip may follow. Not "since the loop last waited": at 1 ms a
+// busy loop may never wait, and every single click would look repeated.
 class RepeatedPress {
   public:
     // For every press and release, in order (a button code, or 0 for none):
     // true for a press that repeats the click before it.
     bool repeats(unsigned pressed, unsigned released);
+    // At the end of every call that injected input.
+    void callEnded();
 
   private:
-    std::map<unsigned, std::chrono::steady_clock::time_point> releasedAt_;
+    unsigned released_ = 0;  // by the last event, if it was a release
+    std::chrono::steady_clock::time_point callEnded_{};
 };
 
 class SeparatedPresses {
@@ -42,8 +46,8 @@ class SeparatedPresses {
     // releases: a press that repeats the click before it (RepeatedPress) is
     // held, with what comes after it, until the timer.
     void post(std::function<void()> event, unsigned pressed = 0, unsigned released = 0);
-    // Whether events wait for the timer; the caller's flush is theirs then.
-    bool holding() const { return !held_.empty(); }
+    // At the end of every call that injected input.
+    void callEnded() { repeated_.callEnded(); }
 
   private:
     void sendHeld();

@@ -63,6 +63,7 @@ class FakeInputInjection : public ClickInjection {
         if (flags & MOUSEEVENTF_RIGHTDOWN) button(BTN_RIGHT, kPressed);
         if (flags & MOUSEEVENTF_RIGHTUP) button(BTN_RIGHT, kReleased);
         flushWayland();
+        presses_.callEnded();
     }
 
   private:

@@ -81,6 +81,7 @@ class PortalInjection : public ClickInjection {
         if (flags & MOUSEEVENTF_LEFTUP) button(BTN_LEFT, kReleased);
         if (flags & MOUSEEVENTF_RIGHTDOWN) button(BTN_RIGHT, kPressed);
         if (flags & MOUSEEVENTF_RIGHTUP) button(BTN_RIGHT, kReleased);
+        presses_.callEnded();
     }
 
   private:

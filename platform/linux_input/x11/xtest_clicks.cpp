@@ -176,6 +176,7 @@ class XTestInjection : public ClickInjection {
         Display* display = pointerDisplay();
         if (display == nullptr) return;
         movePointer(display, x, y);
+        repeatedPress.repeats(0, 0);  // a move: the next press is a new click
         unflushed = true;
     }
 
@@ -203,10 +204,12 @@ class XTestInjection : public ClickInjection {
         const int releases = releasesIn(flags);
         if (releases == 0) {
             unflushed = true;
-            return;
+        } else {
+            if (haveXTest(display) && pointerOverOurWindow(display))
+                awaitInjectedReleases(releases);
+            flushInjected(display);
         }
-        if (haveXTest(display) && pointerOverOurWindow(display)) awaitInjectedReleases(releases);
-        flushInjected(display);
+        repeatedPress.callEnded();
     }
 };
 
