@@ -21,13 +21,13 @@ DOM_BUTTON = {1: "0", 3: "2"}
 
 
 class BrowserClicks:
-    """What a run of ticks did at the page, beside what the server saw."""
+    """What the page counted between two readings of its counters."""
 
     def __init__(self, before, after):
         self.presses = after["down"] - before["down"]
         self.releases = after["up"] - before["up"]
         self.counts = {k: after[k] - before[k] for k in ("click", "dbl", "menu", "aux")}
-        new = self.presses if self.presses > 0 else 0
+        new = max(0, self.presses)
         # The page keeps the last few hundred presses only.
         self.buttons = after["buttons"][max(0, len(after["buttons"]) - new):]
         self.details = [int(d) for d in after["details"][max(0, len(after["details"]) - new):]]
