@@ -5,24 +5,6 @@
 #include <utility>
 
 namespace ws::linux_input {
-namespace {
-
-// Far more than returning and calling again takes, far less than the
-// shortest period.
-constexpr std::chrono::microseconds kSameTick{500};
-
-}  // namespace
-
-bool RepeatedPress::repeats(unsigned pressed, unsigned released) {
-    const bool repeated = pressed != 0 && pressed == released_ &&
-                          std::chrono::steady_clock::now() - callEnded_ < kSameTick;
-    released_ = released;
-    return repeated;
-}
-
-void RepeatedPress::callEnded() {
-    callEnded_ = std::chrono::steady_clock::now();
-}
 
 SeparatedPresses::SeparatedPresses(int separationMs, std::function<void()> flush)
     : flush_(std::move(flush)), timer_(new QTimer(QCoreApplication::instance())) {

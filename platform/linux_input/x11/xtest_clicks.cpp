@@ -16,7 +16,7 @@
 #include <set>
 
 #include "platform/linux_input/providers.h"
-#include "platform/linux_input/separated_presses.h"
+#include "platform/linux_input/repeated_press.h"
 #include "platform/linux_input/x11/pointer_connection.h"
 
 #include <X11/Xlib.h>
