@@ -146,7 +146,9 @@ class SwayChromiumTest(ChromiumCases, ClickerTestCase):
 
     def setUp(self):
         super().setUp()
-        self._session = SwaySession(self._name())
+        # Keys typed into the clicker must not follow the pointer to the page
+        # when the pointer goes back there.
+        self._session = SwaySession(self._name(), "focus_follows_mouse no")
         self.addCleanup(self._session.close)
         self.clicker = self.session.start_clicker()
         folder = os.path.join(self.session.workdir, "browser")
