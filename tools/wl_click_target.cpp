@@ -3,12 +3,13 @@
 // can follow what reached a window that is not an X window:
 //   mapped native 0 0 <width> <height>          (once its first frame is shown)
 //   enter <x> <y> | motion <x> <y> | leave      (the pointer, surface pixels)
-//   press <button> <x> <y> <ms>                 (button 1 left, 2 middle, 3 right)
-//   release <button> <x> <y> <ms>
+//   press <button> <x> <y> <ms> <event ms>      (button 1 left, 2 middle, 3 right)
+//   release <button> <x> <y> <ms> <event ms>
 //   key-press <linux key code> 0 <ms>
 //   focus-in | focus-out                        (the keyboard)
 // Times are CLOCK_MONOTONIC milliseconds when the event was read, comparable
-// with other processes' on the machine. The compositor places the window;
+// with other processes' on the machine; a button's event ms is the time the
+// compositor gave it. The compositor places the window;
 // the test asks it where.
 // Usage: wl-click-target [--title TEXT] [--app-id ID] [--out FILE]
 #include <fcntl.h>
@@ -177,15 +178,16 @@ void onPointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fi
     target->line("motion %d %d", static_cast<int>(target->x), static_cast<int>(target->y));
 }
 
-void onPointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
-                     std::uint32_t state) {
+void onPointerButton(void* data, wl_pointer*, std::uint32_t, std::uint32_t time,
+                     std::uint32_t button, std::uint32_t state) {
     auto* target = static_cast<Target*>(data);
     const int number = button == BTN_LEFT     ? 1
                        : button == BTN_MIDDLE ? 2
                        : button == BTN_RIGHT  ? 3
                                               : 0;
-    target->line("%s %d %d %d %lld", state == WL_POINTER_BUTTON_STATE_PRESSED ? "press" : "release",
-                 number, static_cast<int>(target->x), static_cast<int>(target->y), nowMs());
+    target->line("%s %d %d %d %lld %u",
+                 state == WL_POINTER_BUTTON_STATE_PRESSED ? "press" : "release", number,
+                 static_cast<int>(target->x), static_cast<int>(target->y), nowMs(), time);
 }
 
 void onPointerAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}

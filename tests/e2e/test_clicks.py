@@ -24,6 +24,10 @@ class ClickKindsTest(ClickerTestCase):
                 started, stopped, events = self.click_for(recorder, target, kind, 50, 5)
                 grouped = self.assert_ticks(events, kind, 50, point, started, stopped)
                 if KIND_BUTTONS[kind][1] == 2:
+                    # A second press stamped with the first's time is no
+                    # second click to Chromium (tests/e2e/test_chromium.py).
+                    self.assertEqual([t for t in grouped if t[1][3] <= t[0][3]], [],
+                                     "double clicks whose presses share a server time")
                     print(f"kind {kind}: presses of a double click "
                           f"{max(t[1][3] - t[0][3] for t in grouped)} ms apart at most")
                 if kind == 1:

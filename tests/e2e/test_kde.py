@@ -76,8 +76,11 @@ class KdeClicksTest(KdeTestCase):
                 self.assertGreaterEqual(len(grouped), 10)
                 self.assertEqual(len({c[1:3] for tick in grouped for c in tick}), 1,
                                  "every click at the one pointer position")
+                # A double click's second press is held a few milliseconds (more
+                # when the loop is busy): closer than the 50 ms period, or these
+                # are clicks of two ticks.
                 for tick in grouped:
-                    self.assertLess(tick[-1][3] - tick[0][3], 25, "a double click's presses")
+                    self.assertLess(tick[-1][3] - tick[0][3], 45, "a double click's presses")
 
     def test_rates_of_one_and_fifty_milliseconds(self):
         """Which rate, not how exact: bench/ measures that; the figures are printed."""

@@ -88,6 +88,13 @@ class SwayClicksTest(SwayTestCase):
                     self.at_clicker(clicker, "Down")
                 started, stopped, events = self.click_with_keys(target, kind, 50, 4)
                 self.assert_ticks(events, kind, 50, point, started, stopped)
+                # The compositor's times are ours: a second press with the
+                # first's time is no second click to a client that goes by them.
+                if KIND_BUTTONS[kind][1] == 2:
+                    times = [int(w[5]) for w in target.log.lines()
+                             if w[0] == "press" and int(w[4]) >= started]
+                    self.assertEqual([t for t in zip(times[::2], times[1::2]) if t[1] <= t[0]],
+                                     [], "double clicks whose presses share a time")
         self.assertEqual(target.log.keys(), [], "F7 or F8 reached the native window")
 
     def test_one_millisecond_keeps_up_at_the_native_window(self):

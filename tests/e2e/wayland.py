@@ -185,7 +185,14 @@ class SwaySession(ThrowawaySession, XQueries):
         self.processes.append(self.compositor)
         # Every other process of the session joins sway's namespace (unshare
         # and setpriv exec, so the compositor's pid is sway's).
-        joined = ["nsenter", f"--net=/proc/{self.compositor.pid}/ns/net"] if private else []
+        # The session's network namespace, for what a test reads on its loopback.
+        self.net_namespace = f"/proc/{self.compositor.pid}/ns/net" if private else None
+        joined = ["nsenter", f"--net={self.net_namespace}"] if private else []
+        if private:
+            # A new namespace's loopback is down: a test reaching a program of
+            # the session on 127.0.0.1 (Chromium's DevTools port) needs it up.
+            subprocess.run(joined + ["ip", "link", "set", "lo", "up"], check=True,
+                           capture_output=True, timeout=10)
         self.as_uid = joined + UNPRIVILEGED
 
         def told():

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "platform/linux_input/providers.h"
+#include "platform/linux_input/separated_presses.h"
 #include "platform/linux_input/wayland_connection.h"
 
 #include <linux/input-event-codes.h>
@@ -35,8 +36,10 @@ class FakeInputInjection : public ClickInjection {
             ORG_KDE_KWIN_FAKE_INPUT_POINTER_MOTION_ABSOLUTE_SINCE_VERSION) {
             return;
         }
-        org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(x),
-                                                        wl_fixed_from_int(y));
+        presses_.post([this, x, y] {
+            org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(x),
+                                                            wl_fixed_from_int(y));
+        });
         flushWayland();
     }
 
@@ -48,9 +51,11 @@ class FakeInputInjection : public ClickInjection {
                 moveTo(desktop.x() + static_cast<int>((dx & 0xFFFF) * desktop.width() / 65536),
                        desktop.y() + static_cast<int>((dy & 0xFFFF) * desktop.height() / 65536));
             } else {
-                org_kde_kwin_fake_input_pointer_motion(fakeInput_,
-                                                       wl_fixed_from_int(static_cast<int>(dx)),
-                                                       wl_fixed_from_int(static_cast<int>(dy)));
+                presses_.post([this, dx, dy] {
+                    org_kde_kwin_fake_input_pointer_motion(fakeInput_,
+                                                           wl_fixed_from_int(static_cast<int>(dx)),
+                                                           wl_fixed_from_int(static_cast<int>(dy)));
+                });
             }
         }
         if (flags & MOUSEEVENTF_LEFTDOWN) button(BTN_LEFT, kPressed);
@@ -58,15 +63,27 @@ class FakeInputInjection : public ClickInjection {
         if (flags & MOUSEEVENTF_RIGHTDOWN) button(BTN_RIGHT, kPressed);
         if (flags & MOUSEEVENTF_RIGHTUP) button(BTN_RIGHT, kReleased);
         flushWayland();
+        presses_.callEnded();
     }
 
   private:
     void button(std::uint32_t code, std::uint32_t state) {
-        org_kde_kwin_fake_input_button(fakeInput_, code, state);
+        presses_.post(
+            [this, code, state] { org_kde_kwin_fake_input_button(fakeInput_, code, state); },
+            state == kPressed ? code : 0, state == kReleased ? code : 0);
     }
 
     org_kde_kwin_fake_input* fakeInput_;
     CursorReading* cursor_;
+    // KWin stamps the events as it reads them, and so does the Xwayland
+    // behind it. Chromium 156 as a native client of KWin 5.27 stamps them
+    // itself and counted double clicks without holding; behind KWin's
+    // Xwayland, a double click every 50 ms on a machine loaded twice past its
+    // cores, the presses shared a time in every tick unheld, in 11 of 32
+    // ticks held 2 ms, 5 of 32 held 3 ms, 3 of 48 held 4 ms, none of 80 held
+    // 5 ms; at 1000 ms, 0 and 1 of 4 ticks were double clicks held 2 ms, 4 of
+    // 4 held 5 ms.
+    SeparatedPresses presses_{5, flushWayland};
 };
 
 }  // namespace

@@ -23,14 +23,17 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVariantMap>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 
 #include <linux/input-event-codes.h>
 
-#include "platform/linux_input/providers.h"
 #include "platform/linux_input/portal/portal_requests.h"
+#include "platform/linux_input/providers.h"
+#include "platform/linux_input/repeated_press.h"
 #include "platform/linux_input/session_bus.h"
 
 namespace ws::linux_input {
@@ -40,6 +43,17 @@ const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesk
 constexpr unsigned kPointerDevice = 2;
 constexpr unsigned kPersistUntilRevoked = 2;
 constexpr unsigned kReleased = 0, kPressed = 1;
+
+// The desktop stamps the clicks as they reach it, and so does the Xwayland
+// behind it: a double click's second press sent right after the first
+// click's release can carry the same time, and Chromium then takes it for
+// that click again. Chromium 156 as a native client of mutter 43 stamps the
+// events itself and counted double clicks without a hold. Behind mutter's
+// Xwayland (sent without waiting, through our portal stand-in), at 1000 ms
+// unheld 0 and 3 of 4 ticks were double clicks, held 5 ms 3 of 4, 10 ms 4 of
+// 4; every 50 ms, unheld most ticks' presses shared a time, held 5 ms 1 of 32,
+// 10 ms 2 of 49. The queue below adds the portal's round trip on top.
+constexpr std::chrono::milliseconds kRepeatedPressHold{5};
 
 QString tokenPath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
@@ -89,6 +103,7 @@ class PortalInjection : public QObject, public ClickInjection {
         if (flags & MOUSEEVENTF_LEFTUP) button(BTN_LEFT, kReleased);
         if (flags & MOUSEEVENTF_RIGHTDOWN) button(BTN_RIGHT, kPressed);
         if (flags & MOUSEEVENTF_RIGHTUP) button(BTN_RIGHT, kReleased);
+        repeated_.callEnded();
     }
 
     bool delivering() const override { return !queued_.empty(); }
@@ -115,6 +130,8 @@ class PortalInjection : public QObject, public ClickInjection {
     struct ButtonEvent {
         std::int32_t code;
         unsigned state;
+        // A double click's second press goes no earlier than this.
+        std::chrono::steady_clock::time_point notBefore;
     };
 
     // The next step once a request is granted; a refusal ends the asking.
@@ -171,8 +188,12 @@ class PortalInjection : public QObject, public ClickInjection {
     }
 
     void button(std::int32_t code, unsigned state) {
-        queued_.push_back({code, state});
-        if (inFlight_ == nullptr) sendFirst();
+        const auto now = std::chrono::steady_clock::now();
+        const auto button = static_cast<unsigned>(code);
+        const bool repeats = repeated_.repeats(state == kPressed ? button : 0,
+                                               state == kReleased ? button : 0, now);
+        queued_.push_back({code, state, repeats ? now + kRepeatedPressHold : now});
+        if (inFlight_ == nullptr && !holding_) sendFirst();
     }
 
     QDBusMessage buttonCall(const ButtonEvent& event) const {
@@ -186,6 +207,16 @@ class PortalInjection : public QObject, public ClickInjection {
     // The first queued event, with the next one sent when the portal has
     // answered (an error too: the session may be gone, and the rest with it).
     void sendFirst() {
+        if (queued_.empty()) return;  // sent by finish() meanwhile
+        const auto wait = queued_.front().notBefore - std::chrono::steady_clock::now();
+        if (wait > decltype(wait)::zero()) {
+            holding_ = true;
+            QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(wait), this, [this] {
+                holding_ = false;
+                sendFirst();
+            });
+            return;
+        }
         inFlight_ = new QDBusPendingCallWatcher(
             sessionBus()->asyncCall(buttonCall(queued_.front()), 2000), this);
         connect(inFlight_, &QDBusPendingCallWatcher::finished, this, [this] {
@@ -212,6 +243,8 @@ class PortalInjection : public QObject, public ClickInjection {
     QString session_;
     std::deque<ButtonEvent> queued_;  // the first is in flight while inFlight_ is set
     QDBusPendingCallWatcher* inFlight_ = nullptr;
+    bool holding_ = false;  // the first waits for its notBefore
+    RepeatedPress repeated_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "platform/linux_input/providers.h"
+#include "platform/linux_input/repeated_press.h"
 #include "platform/linux_input/x11/pointer_connection.h"
 
 #include <X11/Xlib.h>
@@ -57,10 +58,29 @@ void flushInjected(Display* display) {
     unflushed = false;
 }
 
+// The second press of a double click follows the first click's release in
+// the same write, and the server stamps all of a tick's events with the same
+// millisecond. Chromium takes a press with the time of the click before it for
+// that click once more, not for a second click: no dblclick, event.detail 1
+// both times. XTest's delay argument has the server handle that press (and
+// stamp it) a millisecond later: the server sets our connection aside until
+// then, the program does not wait. One millisecond is the least there is, and
+// enough: measured on Xvfb, Chromium 156 and Firefox ESR 153 count a double
+// click every tick at 1000 ms, with the presses 1 to 4 ms apart in server
+// time. At 1 ms the next tick's cursor reading waits for that millisecond on
+// the server: 770 double clicks a second instead of 930 in one run each on a
+// busy machine. Presses of later ticks need nothing (RepeatedPress tells them
+// apart).
+constexpr unsigned long kRepeatedPressDelayMs = 1;
+
+RepeatedPress repeatedPress;
+
 void pressButton(Display* display, unsigned button, bool press) {
     dropKeptPointerReading();
-    if (haveXTest(display))
-        XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
+    if (!haveXTest(display)) return;
+    const bool repeated = repeatedPress.repeats(press ? button : 0, press ? 0 : button);
+    XTestFakeButtonEvent(display, button, press ? True : False,
+                         repeated ? kRepeatedPressDelayMs : CurrentTime);
 }
 
 // Root child (window manager frame, or the window itself when unmanaged) of
@@ -156,6 +176,7 @@ class XTestInjection : public ClickInjection {
         Display* display = pointerDisplay();
         if (display == nullptr) return;
         movePointer(display, x, y);
+        repeatedPress.repeats(0, 0);  // a move: the next press is a new click
         unflushed = true;
     }
 
@@ -183,10 +204,12 @@ class XTestInjection : public ClickInjection {
         const int releases = releasesIn(flags);
         if (releases == 0) {
             unflushed = true;
-            return;
+        } else {
+            if (haveXTest(display) && pointerOverOurWindow(display))
+                awaitInjectedReleases(releases);
+            flushInjected(display);
         }
-        if (haveXTest(display) && pointerOverOurWindow(display)) awaitInjectedReleases(releases);
-        flushInjected(display);
+        repeatedPress.callEnded();
     }
 };
 
