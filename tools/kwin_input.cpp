@@ -9,6 +9,7 @@
 //   move X Y     move the pointer to X, Y
 // Exit status: 0 sent, 1 the compositor offers no fake input, 2 usage or no
 // Wayland display.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
