@@ -9,12 +9,14 @@ import subprocess
 import tempfile
 import unittest
 
+from desktop_versions import not_served_from
 from gnome import GnomeSession
 from harness import tool, wait_quiet, wait_until
 
 TOKEN_FILE = ("brivolt-clicker", "remote-desktop-token")
 
 
+@not_served_from("mutter", (48,), "the clicker's window never gets the focus in the session")
 class GnomeClicksTest(unittest.TestCase):
     def setUp(self):
         self.session = GnomeSession(self.id().split(".", 1)[-1])
@@ -76,6 +78,7 @@ class GnomeClicksTest(unittest.TestCase):
                          ["create-session", f"select-devices {token}", "start restored"])
 
 
+@not_served_from("mutter", (48,), "the pointer never reaches the native target")
 class GnomeShortcutsTest(unittest.TestCase):
     """Where the desktop offers the global shortcuts portal (GNOME 48 and later)."""
 

@@ -9,6 +9,7 @@ import unittest
 
 from harness import (KIND_BUTTONS, LEFT_DOUBLE, LEFT_SINGLE, RIGHT_DOUBLE, RIGHT_SINGLE, LineLog,
                      ticks, wait_quiet, wait_until)
+from desktop_versions import not_served_from
 from kde import KdeSession
 
 # Qt's key codes, as the shortcut service takes them.
@@ -16,6 +17,8 @@ QT_KEY_F7, QT_KEY_F8 = 0x01000036, 0x01000037
 NATIVE_AT = (240, 210)  # clear of the clicker's window, which is centred
 
 
+@not_served_from("KWin", (6,), "KWin 6 gives the clicker's fake input no way to click, and its "
+                 "scripting runs no script at the object path that loadScript returns")
 class KdeTestCase(unittest.TestCase):
     def setUp(self):
         self.session = KdeSession(self.id().split(".", 1)[-1])
