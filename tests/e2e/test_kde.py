@@ -17,8 +17,8 @@ QT_KEY_F7, QT_KEY_F8 = 0x01000036, 0x01000037
 NATIVE_AT = (240, 210)  # clear of the clicker's window, which is centred
 
 
-@not_served_from("KWin", (6,), "KWin 6 gives the clicker's fake input no way to click, and its "
-                 "scripting runs no script at the object path that loadScript returns")
+@not_served_from("KWin", (6,), "no program gets KWin's fake input, and no script runs at the "
+                 "object path that loadScript returns")
 class KdeTestCase(unittest.TestCase):
     def setUp(self):
         self.session = KdeSession(self.id().split(".", 1)[-1])
