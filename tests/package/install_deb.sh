@@ -51,7 +51,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display
     2>"$work/xvfb.err" &
 pids+=($!)
 wait_for 10 "Xvfb" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
+display=$(head -n1 "$work/display")
+export DISPLAY=":$display"
 
 # A program that did not end after the close request ends with 124.
 timeout 30 "$program" >"$work/clicker.log" 2>&1 &
