@@ -195,12 +195,23 @@ void onPointerFrame(void*, wl_pointer*) {}
 void onPointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void onPointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void onPointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-void onPointerAxisValue120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-
-const wl_pointer_listener pointerListener = {
-    onPointerEnter,        onPointerLeave,       onPointerMotion,     onPointerButton,
-    onPointerAxis,         onPointerFrame,       onPointerAxisSource, onPointerAxisStop,
-    onPointerAxisDiscrete, onPointerAxisValue120};
+// Filled by name: the seat is bound at version 5, so the events that later
+// versions added (axis_value120, axis_relative_direction, ...) never come,
+// and their members, which differ between wayland releases, stay null.
+wl_pointer_listener makePointerListener() {
+    wl_pointer_listener listener{};
+    listener.enter = onPointerEnter;
+    listener.leave = onPointerLeave;
+    listener.motion = onPointerMotion;
+    listener.button = onPointerButton;
+    listener.axis = onPointerAxis;
+    listener.frame = onPointerFrame;
+    listener.axis_source = onPointerAxisSource;
+    listener.axis_stop = onPointerAxisStop;
+    listener.axis_discrete = onPointerAxisDiscrete;
+    return listener;
+}
+const wl_pointer_listener pointerListener = makePointerListener();
 
 // --- keyboard -------------------------------------------------------------------
 void onKeymap(void*, wl_keyboard*, std::uint32_t, int fd, std::uint32_t) {

@@ -154,6 +154,9 @@ class DebContentsTest(unittest.TestCase):
         self.assertEqual({p.get(lang, "C") for p in component.findall("description/p")},
                          {"C", "zh_CN"})
         self.assertEqual(component.findtext("project_license"), "MIT")
+        # AppStream 1.0's element, or 0.16's where the package was built with that.
+        self.assertEqual(component.findtext("developer/name") or
+                         component.findtext("developer_name"), "Brivolt")
         self.assertEqual(component.find("content_rating").get("type"), "oars-1.1")
         self.assertEqual([r.get("version") for r in component.findall("releases/release")],
                          ["1.0.0"])

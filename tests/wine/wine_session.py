@@ -435,6 +435,10 @@ class SessionTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        if shutil.which("wine") is None:
+            # Debian testing is without Wine at times; the Windows build and
+            # the tests of the .exe itself still run.
+            raise unittest.SkipTest("Wine is not installed: this release offers no wine package")
         cls.session = Session(cls.lang)
 
     @classmethod
