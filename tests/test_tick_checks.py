@@ -34,9 +34,10 @@ class RateTest(unittest.TestCase):
             ("ticks merged after a stall", stalled(series(50, 9), 2, 8)),
             ("late first tick", late(ON_TIME, 0, 40)),
             ("1 ms", series(1, 200)),
+            ("1 ms bunched by a busy compositor", [0, 5, 6, 6, 6, 37, 37, 37, 46, 58, 61, 61]),
         ]:
             with self.subTest(name):
-                rate = 1 if name == "1 ms" else 50
+                rate = 1 if name.startswith("1 ms") else 50
                 self.assertIsNone(tick_checks.rate_problem(times, rate))
 
     def test_other_rates_fail(self):

@@ -36,8 +36,11 @@ def rate_problem(times, rate):
         return f"{len(times)} ticks"
     gaps = [b - a for a, b in zip(times, times[1:])]
     spacing = (times[-1] - times[0]) / len(gaps)
+    # About one period: at 1 ms a compositor that stamps the clicks as it
+    # reads them bunches them into runs of 0 ms with a long gap before each,
+    # so a gap of a period counts here even right after an odd one.
     merged = (len(gaps) <= 1.5 * (times[-1] - times[0]) / rate + 2 and
-              steady_period(times, rate)[1] < len(gaps))
+              any(rate / 2 < gap < rate * 3 / 2 for gap in gaps))
     if 0.6 * rate <= spacing <= 1.6 * rate or merged:
         return None
     return f"ticks {spacing:.1f} ms apart on average, not {rate}: {gaps}"

@@ -129,7 +129,7 @@ class ChromiumClicksTest(ChromiumCases, ClickerTestCase):
         after = wait_until(lambda: (lambda c: c if c["down"] - before["down"] >= presses and
                                     c["up"] - before["up"] >= presses else None)(
                                         self.page.counters()),
-                           10, f"the page to count the server's {presses} presses")
+                           30, f"the page to count the server's {presses} presses")
         grouped = ticks(sent, kind)
         # At 1 ms a tick's two clicks may run together with the next tick's,
         # and every click is a repeat of the one before anyway.

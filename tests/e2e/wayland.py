@@ -188,11 +188,6 @@ class SwaySession(ThrowawaySession, XQueries):
         # The session's network namespace, for what a test reads on its loopback.
         self.net_namespace = f"/proc/{self.compositor.pid}/ns/net" if private else None
         joined = ["nsenter", f"--net={self.net_namespace}"] if private else []
-        if private:
-            # A new namespace's loopback is down: a test reaching a program of
-            # the session on 127.0.0.1 (Chromium's DevTools port) needs it up.
-            subprocess.run(joined + ["ip", "link", "set", "lo", "up"], check=True,
-                           capture_output=True, timeout=10)
         self.as_uid = joined + UNPRIVILEGED
 
         def told():
@@ -209,6 +204,13 @@ class SwaySession(ThrowawaySession, XQueries):
             return values if all(values.get(k) for k in wanted) else None
 
         values = wait_until(told, 30, "sway to tell its environment")
+        if private:
+            # A new namespace's loopback is down: a test reaching a program of
+            # the session on 127.0.0.1 (Chromium's DevTools port) needs it up.
+            # Only now is sway surely in its namespace: unshare makes it
+            # after the fork.
+            subprocess.run(joined + ["ip", "link", "set", "lo", "up"], check=True,
+                           capture_output=True, timeout=10)
         self.display = values["DISPLAY"]
         self.env = dict(os.environ, **self._readable_sanitizer_options(), HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, "config"),
