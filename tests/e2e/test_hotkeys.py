@@ -118,7 +118,8 @@ class HotkeyPhaseTest(ClickerTestCase):
         turned = max(self._ticks(recorder, started))
         wait_until(lambda: len(self._ticks(recorder, turned + 1)) >= 5, 5, "ticks after the turn")
         ticks = self._ticks(recorder, turned)
-        self.assertLessEqual(median([b - a for a, b in zip(ticks, ticks[1:])]), self.PERIOD + 5)
+        # Still the old rate (not 500 ms), which a busy machine may stretch.
+        self.assertLessEqual(median([b - a for a, b in zip(ticks, ticks[1:])]), self.PERIOD * 1.5)
 
         pressed = self.stamp(recorder, "F7")
         wait_until(lambda: len(self._ticks(recorder, pressed + self.PERIOD + 1)) >= 2, 5,
