@@ -101,6 +101,17 @@ class GnomeSession(DesktopSession):
         os.makedirs(settings)
         with open(os.path.join(settings, "keyfile"), "w") as f:
             f.write("[org/gnome/mutter]\ncenter-new-windows=true\n")
+        # The program's desktop entry, as its package installs it (with the
+        # program's path here): the portal (1.19 and later) takes the
+        # application id a program names only from a program it knows.
+        applications = os.path.join(self.folders["data"], "applications")
+        os.makedirs(applications)
+        with open(os.environ["DESKTOP_ENTRY"], encoding="utf-8") as shipped:
+            entry = re.sub(r"(?m)^Exec=.*$", "Exec=" + os.path.realpath(os.environ["CLICKER"]),
+                           shipped.read())
+        with open(os.path.join(applications, os.path.basename(os.environ["DESKTOP_ENTRY"])),
+                  "w", encoding="utf-8") as installed:
+            installed.write(entry)
         self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="GNOME",
                         GTK_A11Y="none", NO_AT_BRIDGE="1")
         services = os.path.join(self.workdir, "services")

@@ -101,7 +101,7 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
         });
         // The portal unbinds a session's shortcuts when the session closes.
         if (shortcuts_.empty() && !session_.isEmpty()) {
-            sessionBus()->call(
+            portalBus()->call(
                 QDBusMessage::createMethodCall(kPortalService, session_,
                                                QStringLiteral("org.freedesktop.portal.Session"),
                                                QStringLiteral("Close")),
@@ -127,7 +127,7 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
             [this](uint response, const QVariantMap& results) {
                 if (response != 0) return;
                 session_ = PortalRequests::sessionHandle(results);
-                sessionBus()->connect(
+                portalBus()->connect(
                     kPortalService, kPortalPath, kGlobalShortcuts, QStringLiteral("Activated"),
                     this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
                 bindShortcuts();
