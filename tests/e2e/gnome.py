@@ -112,7 +112,11 @@ class GnomeSession(DesktopSession):
         with open(os.path.join(applications, os.path.basename(os.environ["DESKTOP_ENTRY"])),
                   "w", encoding="utf-8") as installed:
             installed.write(entry)
+        # XDG_SESSION_TYPE as a GNOME session sets it: without it
+        # xdg-desktop-portal-gnome 48 and later take the display server for
+        # one they cannot serve and offer their settings only.
         self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="GNOME",
+                        XDG_SESSION_TYPE="wayland",
                         GTK_A11Y="none", NO_AT_BRIDGE="1")
         services = os.path.join(self.workdir, "services")
         os.makedirs(services)
