@@ -23,11 +23,13 @@ import os
 import re
 import signal
 import subprocess
+import time
 
 from desktop import SCREEN, DesktopSession
 from harness import IMPORT, LineLog, tool, wait_until
 
 PORTAL = "org.freedesktop.portal.Desktop"
+SHIFT, ALT, ESCAPE = 0xffe1, 0xffe9, 0xff1b  # X keysyms
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 INPUT = "com.brivolt.MutterRemote"
 LEFT = 272  # BTN_LEFT
@@ -202,6 +204,14 @@ class GnomeSession(DesktopSession):
         self.move_pointer_by(-2 * width, -2 * height)
         self.move_pointer_by(x, y)
 
+    def key(self, *keysyms):
+        """Keys pressed together through mutter, to the window that has the
+        keyboard: the first ones pressed first, released last."""
+        for keysym in keysyms:
+            self._input("Key", f"uint32:{keysym}", "boolean:true")
+        for keysym in reversed(keysyms):
+            self._input("Key", f"uint32:{keysym}", "boolean:false")
+
     def probe_click(self):
         """A left click of the test's own, through mutter."""
         self._input("Button", f"int32:{LEFT}", "boolean:true")
@@ -249,14 +259,27 @@ class GnomeSession(DesktopSession):
         self.move_pointer_to(int(origin.group(1)) + x, int(origin.group(2)) + y)
         self.probe_click()
 
+    def wayland_dialog(self):
+        """Whether the backend's dialog is a native Wayland window (GTK 4:
+        xdg-desktop-portal-gnome 44 and later): it takes no X window as its
+        parent, and no X tool sees it."""
+        version = self.run(["dpkg-query", "-W", "-f=${Version}", "xdg-desktop-portal-gnome"])
+        return int(re.match(r"(?:\d+:)?(\d+)", version).group(1)) >= 44
+
     def answer_dialog(self, allow=True, timeout=30):
         """Waits for a dialog not answered yet, then answers it as a user
-        would, with the pointer (the dialog's first keys may be lost): the
+        would. GTK 4's dialog (a Wayland window, in the middle of the screen
+        with the keyboard) by its keys: Alt+I turns "Allow Remote
+        Interaction" on, which makes Share (Alt+S) sensitive; Escape
+        cancels. Returns None for it. GTK 3's dialog, with the pointer (the dialog's first keys may be lost): the
         "Allow remote interaction" switch turned on, then Share; or Cancel.
         The places are those of xdg-desktop-portal-gnome 43's dialog, whose
         switch turns blue when on. Returns the dialog's dialog_window()."""
         request = wait_until(lambda: next((r for r in self.dialogs() if not self.answered(r)),
                                           None), timeout, "the remote desktop dialog")
+        if self.wayland_dialog():
+            self._answer_by_keys(request, allow, timeout)
+            return None
         window = wait_until(self.dialog_window, timeout, "the dialog's window")
         # mutter may map it inactive, below the window that has the focus (as
         # with a window of a program in the background): brought up as from
@@ -288,6 +311,26 @@ class GnomeSession(DesktopSession):
             self.click_dialog(window[0], 108, 77)
         wait_until(lambda: self.answered(request), timeout, "the dialog's answer")
         return window
+
+    def _answer_by_keys(self, request, allow, timeout):
+        # Keys sent before the dialog has the keyboard are lost, and so may be
+        # the first keys of mutter's new virtual keyboard (a Shift first):
+        # again until answered. Each round turns the switch over, and Share
+        # is sensitive only while it is on, so no round shares without it.
+        deadline = time.monotonic() + timeout
+        while True:
+            self.key(SHIFT)
+            if allow:
+                self.key(ALT, ord("i"))
+                self.key(ALT, ord("s"))
+            else:
+                self.key(ESCAPE)
+            try:
+                wait_until(lambda: self.answered(request), 2, "the dialog's answer", interval=0.1)
+                return
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
 
     def clicker_calls(self, member):
         return self.monitor.calls("org.freedesktop.portal.RemoteDesktop", member)

@@ -50,7 +50,11 @@ class GnomeTestCase(unittest.TestCase):
         clicker = self.session.start_clicker(name)
         if interval == 50:
             focus = lambda: int(self.session.run([tool("x-probe"), "focus"]).strip(), 16)
-            wait_until(lambda: focus() == clicker.window, 10, f"{name} to have the focus")
+            # mutter 48 and later may map it without the focus: brought up
+            # as a user would, from the overview.
+            wait_until(lambda: focus() == clicker.window or self.session.run(
+                ["xdotool", "windowactivate", str(clicker.window)], check=False) and False,
+                       10, f"{name} to have the focus", interval=0.3)
             self.session.x_key("Tab", "Down", "shift+Tab")
         return clicker
 
@@ -110,11 +114,13 @@ class GnomePortalClicksTest(GnomeTestCase):
         self.assertEqual(len(events), sent, "every button event sent reached wev")
         self.assert_no_button_down(wev)
 
-        # The dialog was the clicker window's, and the desktop tied it to it.
+        # The dialog was the clicker window's, and the desktop tied it to it
+        # (GTK 3's dialog; GTK 4's, a Wayland window, takes no X parent).
         start = session.clicker_calls("Start")
         self.assertEqual(len(start), 1)
         self.assertIn(f'string "x11:{clicker.window:x}"', start[0][1])
-        self.assertEqual(clicker.dialog[1], clicker.window, "the dialog's parent")
+        if clicker.dialog is not None:
+            self.assertEqual(clicker.dialog[1], clicker.window, "the dialog's parent")
         self.assertNotIn(REFUSED, clicker.stderr())
 
     def test_at_1ms(self):
