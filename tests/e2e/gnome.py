@@ -29,7 +29,7 @@ from desktop import SCREEN, DesktopSession
 from harness import IMPORT, LineLog, tool, wait_until
 
 PORTAL = "org.freedesktop.portal.Desktop"
-SHIFT, ALT, ESCAPE = 0xffe1, 0xffe9, 0xff1b  # X keysyms
+SHIFT, ALT = 0xffe1, 0xffe9  # X keysyms
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 INPUT = "com.brivolt.MutterRemote"
 LEFT = 272  # BTN_LEFT
@@ -159,7 +159,11 @@ class GnomeSession(DesktopSession):
         self.spawn(["/usr/libexec/xdg-permission-store"], "permission-store")
         self.wait_for_name("org.freedesktop.impl.portal.PermissionStore")
         # With the X display, so that it can tie its dialogs to X windows.
-        self.spawn(["/usr/libexec/xdg-desktop-portal-gnome"], "portal-gnome")
+        # GTK 4's dialog is a Wayland window: the backend's protocol log
+        # tells when it has the keyboard.
+        self.portal_gnome = self.spawn(
+            (["env", "WAYLAND_DEBUG=client"] if self.wayland_dialog() else [])
+            + ["/usr/libexec/xdg-desktop-portal-gnome"], "portal-gnome")
         self.wait_for_name("org.freedesktop.impl.portal.desktop.gnome")
         self.spawn(["/usr/libexec/xdg-desktop-portal"], "portal")
         self.wait_for_name(PORTAL)
@@ -270,7 +274,7 @@ class GnomeSession(DesktopSession):
         """Waits for a dialog not answered yet, then answers it as a user
         would. GTK 4's dialog (a Wayland window, in the middle of the screen
         with the keyboard) by its keys: Alt+I turns "Allow Remote
-        Interaction" on, which makes Share (Alt+S) sensitive; Escape
+        Interaction" on, which makes Share (Alt+S) sensitive; Alt+C
         cancels. Returns None for it. GTK 3's dialog, with the pointer (the dialog's first keys may be lost): the
         "Allow remote interaction" switch turned on, then Share; or Cancel.
         The places are those of xdg-desktop-portal-gnome 43's dialog, whose
@@ -312,21 +316,29 @@ class GnomeSession(DesktopSession):
         wait_until(lambda: self.answered(request), timeout, "the dialog's answer")
         return window
 
+    def _dialog_has_keyboard(self):
+        log = text(self.portal_gnome.stderr_path)
+        return len(re.findall(r"wl_keyboard#\d+\.enter\(", log)) > len(
+            re.findall(r"wl_keyboard#\d+\.leave\(", log))
+
     def _answer_by_keys(self, request, allow, timeout):
-        # Keys sent before the dialog has the keyboard are lost, and so may be
-        # the first keys of mutter's new virtual keyboard (a Shift first):
-        # again until answered. Each round turns the switch over, and Share
-        # is sensitive only while it is on, so no round shares without it.
+        # Keys sent before the dialog has the keyboard go to another window,
+        # and the first keys of mutter's new virtual keyboard may be lost (a
+        # Shift first): sent once the dialog has the keyboard, again until
+        # answered. Each round turns the switch over, and Share is sensitive
+        # only while it is on, so no round shares without it.
         deadline = time.monotonic() + timeout
         while True:
+            wait_until(self._dialog_has_keyboard, timeout, "the dialog to have the keyboard",
+                       interval=0.1)
             self.key(SHIFT)
             if allow:
                 self.key(ALT, ord("i"))
                 self.key(ALT, ord("s"))
             else:
-                self.key(ESCAPE)
+                self.key(ALT, ord("c"))
             try:
-                wait_until(lambda: self.answered(request), 2, "the dialog's answer", interval=0.1)
+                wait_until(lambda: self.answered(request), 3, "the dialog's answer", interval=0.1)
                 return
             except AssertionError:
                 if time.monotonic() > deadline:
