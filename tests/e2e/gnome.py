@@ -329,8 +329,14 @@ class GnomeSession(DesktopSession):
         # only while it is on, so no round shares without it.
         deadline = time.monotonic() + timeout
         while True:
-            wait_until(self._dialog_has_keyboard, timeout, "the dialog to have the keyboard",
-                       interval=0.1)
+            # mutter may map it without the keyboard, behind the focused
+            # window: a click on its title bar, as a user would (it comes up
+            # in the middle of the screen, 660x500, its title bar above the
+            # clicker's window).
+            width, height = SCREEN
+            wait_until(lambda: self._dialog_has_keyboard() or self.move_pointer_to(
+                width // 2, (height - 500) // 2 + 20) or self.probe_click(), timeout,
+                       "the dialog to have the keyboard", interval=1.0)
             self.key(SHIFT)
             if allow:
                 self.key(ALT, ord("i"))
