@@ -272,11 +272,11 @@ class GnomeSession(DesktopSession):
 
     def answer_dialog(self, allow=True, timeout=30):
         """Waits for a dialog not answered yet, then answers it as a user
-        would. GTK 4's dialog (a Wayland window, in the middle of the screen
-        with the keyboard) by its keys: Alt+I turns "Allow Remote
-        Interaction" on, which makes Share (Alt+S) sensitive; Alt+C
-        cancels. Returns None for it. GTK 3's dialog, with the pointer (the dialog's first keys may be lost): the
-        "Allow remote interaction" switch turned on, then Share; or Cancel.
+        would. GTK 4's dialog (a Wayland window in the middle of the screen)
+        by its keys: Alt+I turns "Allow Remote Interaction" on, then Share
+        (Alt+S); Alt+C cancels; returns None for it. GTK 3's dialog with the
+        pointer (the dialog's first keys may be lost): the "Allow remote
+        interaction" switch turned on, then Share; or Cancel.
         The places are those of xdg-desktop-portal-gnome 43's dialog, whose
         switch turns blue when on. Returns the dialog's dialog_window()."""
         request = wait_until(lambda: next((r for r in self.dialogs() if not self.answered(r)),
@@ -321,25 +321,45 @@ class GnomeSession(DesktopSession):
         return len(re.findall(r"wl_keyboard#\d+\.enter\(", log)) > len(
             re.findall(r"wl_keyboard#\d+\.leave\(", log))
 
+    def _dialog_frames(self):
+        return len(re.findall(r"wl_surface#\d+\.commit\(", text(self.portal_gnome.stderr_path)))
+
+    def _bring_up_dialog(self):
+        """True once the dialog has the keyboard. The seat has a keyboard
+        only once mutter's virtual keyboard has sent a key (a Shift); mutter
+        may map the dialog behind the focused window, without the keyboard:
+        then a click on its title bar, as a user would (it comes up in the
+        middle of the screen, 660x500, its title bar above the clicker's
+        window)."""
+        if self._dialog_has_keyboard():
+            return True
+        self.key(SHIFT)
+        self._dialog_waits = getattr(self, "_dialog_waits", 0) + 1
+        if self._dialog_waits % 2 == 0:  # a Shift's time first
+            width, height = SCREEN
+            self.move_pointer_to(width // 2, (height - 500) // 2 + 20)
+            self.probe_click()
+        return False
+
     def _answer_by_keys(self, request, allow, timeout):
         # Keys sent before the dialog has the keyboard go to another window,
         # and the first keys of mutter's new virtual keyboard may be lost (a
         # Shift first): sent once the dialog has the keyboard, again until
-        # answered. Each round turns the switch over, and Share is sensitive
-        # only while it is on, so no round shares without it.
+        # answered.
         deadline = time.monotonic() + timeout
         while True:
-            # mutter may map it without the keyboard, behind the focused
-            # window: a click on its title bar, as a user would (it comes up
-            # in the middle of the screen, 660x500, its title bar above the
-            # clicker's window).
-            width, height = SCREEN
-            wait_until(lambda: self._dialog_has_keyboard() or self.move_pointer_to(
-                width // 2, (height - 500) // 2 + 20) or self.probe_click(), timeout,
-                       "the dialog to have the keyboard", interval=1.0)
+            wait_until(self._bring_up_dialog, timeout, "the dialog to have the keyboard",
+                       interval=0.5)
             self.key(SHIFT)
             if allow:
+                # Share is sensitive with the switch off too (a pointer-only
+                # session has nothing else to choose), and then the session
+                # comes without the pointer: Share only once the dialog has
+                # drawn the switch's change (frames after the keys' own).
                 self.key(ALT, ord("i"))
+                frames = self._dialog_frames()
+                wait_until(lambda: self._dialog_frames() >= frames + 3, 5,
+                           "the dialog to draw the switch", interval=0.05)
                 self.key(ALT, ord("s"))
             else:
                 self.key(ALT, ord("c"))
