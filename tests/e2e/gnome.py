@@ -17,6 +17,16 @@ portal) for what the portal of this machine (1.16, GNOME 43) cannot do: the
 global shortcuts portal (GNOME 48 and later) and restore tokens (remote desktop
 version 2). The stand-in grants each session at once and passes its input on
 to mutter; it serves calls in order, which the real portal does not.
+
+On GNOME 48 and 50 (portal 1.20 and 1.22, xdg-desktop-portal-gnome 48 and
+50, GTK 4) the same chain runs with XDG_SESSION_TYPE=wayland; the dialog is a
+Wayland window, answered by its keys. Their global shortcuts portal binds
+keys through gnome-shell (org.gnome.Shell's accelerator grabs) after a
+dialog of gnome-control-center's shortcuts provider, neither of which runs
+here: the real portal refuses the binding, and the program falls back to the
+command line, which these tests use. The stand-in still covers the shortcuts
+themselves, and restore tokens (the real dialog's answer for a session with
+the pointer only carried none).
 """
 
 import os
