@@ -6,6 +6,7 @@
 // may be lost), by methods of interface com.brivolt.MutterRemote:
 //   MoveBy(d DX, d DY)       moves the pointer (clamped at the screen's edges)
 //   Button(i CODE, b PRESSED) an evdev button, for a probe click
+//   Key(u KEYSYM, b PRESSED)  an X keysym, for a key the desktop itself takes
 // Modes:
 //   mutter-remote input --out LOG  owns com.brivolt.MutterRemote, the methods
 //       on object /, beside the desktop's real portal. Logs "ready".
@@ -73,7 +74,8 @@ class TestInput {
     bool handle(const QDBusMessage& message) {
         static const QMap<QString, QString> calls{
             {QStringLiteral("MoveBy"), QStringLiteral("NotifyPointerMotionRelative")},
-            {QStringLiteral("Button"), QStringLiteral("NotifyPointerButton")}};
+            {QStringLiteral("Button"), QStringLiteral("NotifyPointerButton")},
+            {QStringLiteral("Key"), QStringLiteral("NotifyKeyboardKeysym")}};
         const QString mutterMethod = calls.value(message.member());
         if (mutterMethod.isEmpty()) return false;
         if (session_.isEmpty()) session_ = startMutterSession(bus_);

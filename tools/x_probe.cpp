@@ -1,5 +1,7 @@
 // x-probe: answers the questions the tests ask the X server about windows.
-//   x-probe find TITLE         ids of the mapped windows titled TITLE (exit 1: none)
+//   x-probe find TITLE         ids of the mapped windows titled TITLE (exit 1: none), not
+//                              counting the frames mutter 44 and later draw for X
+//                              windows, which carry their window's title
 //   x-probe geometry WINDOW    "client X Y W H frame LEFT RIGHT TOP BOTTOM"
 //   x-probe title WINDOW       its _NET_WM_NAME (or WM_NAME), UTF-8
 //   x-probe atoms WINDOW PROP  the atom names of an ATOM[] property, one a line
@@ -8,6 +10,7 @@
 //                              child of the root
 //   x-probe buttons            the pointer buttons held down, "buttons 1 3" or "buttons"
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +47,17 @@ int printTopLevels(Display* display) {
     return 0;
 }
 
+// A frame window of mutter's frames client (its class "mutter-x11-frames").
+bool mutterFrame(Display* display, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return false;
+    const bool frame =
+        hint.res_class != nullptr && std::strcmp(hint.res_class, "mutter-x11-frames") == 0;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return frame;
+}
+
 void printButtons(Display* display) {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
@@ -77,7 +91,7 @@ int main(int argc, char** argv) {
         for (Window found : xtools::findWindowsByTitle(display, argv[2])) {
             XWindowAttributes attributes;
             if (!XGetWindowAttributes(display, found, &attributes)) continue;
-            if (attributes.map_state != IsViewable) continue;
+            if (attributes.map_state != IsViewable || mutterFrame(display, found)) continue;
             std::printf("0x%lx\n", found);
             status = 0;
         }

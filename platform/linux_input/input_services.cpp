@@ -54,7 +54,9 @@ void chooseInputServices(const InputHost& host) {
     }
     chosen.hotkeys = swayIpcHotkeys();
     if (chosen.hotkeys == nullptr) chosen.hotkeys = kglobalaccelHotkeys();
-    if (chosen.hotkeys == nullptr) chosen.hotkeys = globalShortcutsPortal();
+    // Keys the desktop does not bind in the end are X11 grabs and commands.
+    if (chosen.hotkeys == nullptr)
+        chosen.hotkeys = globalShortcutsPortal(commandSocketHotkeys(xKeyGrabs()));
     if (chosen.hotkeys == nullptr) {
         chosen.hotkeys = commandSocketHotkeys(xKeyGrabs());
         reportMissing(

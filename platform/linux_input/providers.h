@@ -39,7 +39,9 @@ CursorReading* kwinScriptReading(CursorReading* fallback);
 // portal/: org.freedesktop.portal.RemoteDesktop; once the user refuses, the
 // clicks go to the fallback.
 ClickInjection* remoteDesktopPortal(ClickInjection* refusedFallback);
-HotkeyGrabs* globalShortcutsPortal();  // portal/: org.freedesktop.portal.GlobalShortcuts
+// portal/: org.freedesktop.portal.GlobalShortcuts; keys the portal does not
+// bind go to the fallback.
+HotkeyGrabs* globalShortcutsPortal(HotkeyGrabs* unboundFallback);
 // command_socket.cpp: the given keys (X11 grabs), with F7 and F8 also taken
 // as --start and --stop from another copy.
 HotkeyGrabs* commandSocketHotkeys(HotkeyGrabs* keys);

@@ -17,17 +17,29 @@ portal) for what the portal of this machine (1.16, GNOME 43) cannot do: the
 global shortcuts portal (GNOME 48 and later) and restore tokens (remote desktop
 version 2). The stand-in grants each session at once and passes its input on
 to mutter; it serves calls in order, which the real portal does not.
+
+On GNOME 48 and 50 (portal 1.20 and 1.22, xdg-desktop-portal-gnome 48 and
+50, GTK 4) the same chain runs with XDG_SESSION_TYPE=wayland; the dialog is a
+Wayland window, answered by its keys. Their global shortcuts portal binds
+keys through gnome-shell (org.gnome.Shell's accelerator grabs) after a
+dialog of gnome-control-center's shortcuts provider, neither of which runs
+here: the real portal refuses the binding, and the program falls back to the
+command line, which these tests use. The stand-in still covers the shortcuts
+themselves, and restore tokens (the real dialog's answer for a session with
+the pointer only carried none).
 """
 
 import os
 import re
 import signal
 import subprocess
+import time
 
 from desktop import SCREEN, DesktopSession
 from harness import IMPORT, LineLog, tool, wait_until
 
 PORTAL = "org.freedesktop.portal.Desktop"
+SHIFT, ALT = 0xffe1, 0xffe9  # X keysyms
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 INPUT = "com.brivolt.MutterRemote"
 LEFT = 272  # BTN_LEFT
@@ -101,7 +113,22 @@ class GnomeSession(DesktopSession):
         os.makedirs(settings)
         with open(os.path.join(settings, "keyfile"), "w") as f:
             f.write("[org/gnome/mutter]\ncenter-new-windows=true\n")
+        # The program's desktop entry, as its package installs it (with the
+        # program's path here): the portal (1.19 and later) takes the
+        # application id a program names only from a program it knows.
+        applications = os.path.join(self.folders["data"], "applications")
+        os.makedirs(applications)
+        with open(os.environ["DESKTOP_ENTRY"], encoding="utf-8") as shipped:
+            entry = re.sub(r"(?m)^Exec=.*$", "Exec=" + os.path.realpath(os.environ["CLICKER"]),
+                           shipped.read())
+        with open(os.path.join(applications, os.path.basename(os.environ["DESKTOP_ENTRY"])),
+                  "w", encoding="utf-8") as installed:
+            installed.write(entry)
+        # XDG_SESSION_TYPE as a GNOME session sets it: without it
+        # xdg-desktop-portal-gnome 48 and later take the display server for
+        # one they cannot serve and offer their settings only.
         self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="GNOME",
+                        XDG_SESSION_TYPE="wayland",
                         GTK_A11Y="none", NO_AT_BRIDGE="1")
         services = os.path.join(self.workdir, "services")
         os.makedirs(services)
@@ -142,7 +169,11 @@ class GnomeSession(DesktopSession):
         self.spawn(["/usr/libexec/xdg-permission-store"], "permission-store")
         self.wait_for_name("org.freedesktop.impl.portal.PermissionStore")
         # With the X display, so that it can tie its dialogs to X windows.
-        self.spawn(["/usr/libexec/xdg-desktop-portal-gnome"], "portal-gnome")
+        # GTK 4's dialog is a Wayland window: the backend's protocol log
+        # tells when it has the keyboard.
+        self.portal_gnome = self.spawn(
+            (["env", "WAYLAND_DEBUG=client"] if self.wayland_dialog() else [])
+            + ["/usr/libexec/xdg-desktop-portal-gnome"], "portal-gnome")
         self.wait_for_name("org.freedesktop.impl.portal.desktop.gnome")
         self.spawn(["/usr/libexec/xdg-desktop-portal"], "portal")
         self.wait_for_name(PORTAL)
@@ -186,6 +217,14 @@ class GnomeSession(DesktopSession):
         width, height = SCREEN
         self.move_pointer_by(-2 * width, -2 * height)
         self.move_pointer_by(x, y)
+
+    def key(self, *keysyms):
+        """Keys pressed together through mutter, to the window that has the
+        keyboard: the first ones pressed first, released last."""
+        for keysym in keysyms:
+            self._input("Key", f"uint32:{keysym}", "boolean:true")
+        for keysym in reversed(keysyms):
+            self._input("Key", f"uint32:{keysym}", "boolean:false")
 
     def probe_click(self):
         """A left click of the test's own, through mutter."""
@@ -234,14 +273,27 @@ class GnomeSession(DesktopSession):
         self.move_pointer_to(int(origin.group(1)) + x, int(origin.group(2)) + y)
         self.probe_click()
 
+    def wayland_dialog(self):
+        """Whether the backend's dialog is a native Wayland window (GTK 4:
+        xdg-desktop-portal-gnome 44 and later): it takes no X window as its
+        parent, and no X tool sees it."""
+        version = self.run(["dpkg-query", "-W", "-f=${Version}", "xdg-desktop-portal-gnome"])
+        return int(re.match(r"(?:\d+:)?(\d+)", version).group(1)) >= 44
+
     def answer_dialog(self, allow=True, timeout=30):
         """Waits for a dialog not answered yet, then answers it as a user
-        would, with the pointer (the dialog's first keys may be lost): the
-        "Allow remote interaction" switch turned on, then Share; or Cancel.
+        would. GTK 4's dialog (a Wayland window in the middle of the screen)
+        by its keys: Alt+I turns "Allow Remote Interaction" on, then Share
+        (Alt+S); Alt+C cancels; returns None for it. GTK 3's dialog with the
+        pointer (the dialog's first keys may be lost): the "Allow remote
+        interaction" switch turned on, then Share; or Cancel.
         The places are those of xdg-desktop-portal-gnome 43's dialog, whose
         switch turns blue when on. Returns the dialog's dialog_window()."""
         request = wait_until(lambda: next((r for r in self.dialogs() if not self.answered(r)),
                                           None), timeout, "the remote desktop dialog")
+        if self.wayland_dialog():
+            self._answer_by_keys(request, allow, timeout)
+            return None
         window = wait_until(self.dialog_window, timeout, "the dialog's window")
         # mutter may map it inactive, below the window that has the focus (as
         # with a window of a program in the background): brought up as from
@@ -273,6 +325,60 @@ class GnomeSession(DesktopSession):
             self.click_dialog(window[0], 108, 77)
         wait_until(lambda: self.answered(request), timeout, "the dialog's answer")
         return window
+
+    def _dialog_has_keyboard(self):
+        log = text(self.portal_gnome.stderr_path)
+        return len(re.findall(r"wl_keyboard#\d+\.enter\(", log)) > len(
+            re.findall(r"wl_keyboard#\d+\.leave\(", log))
+
+    def _dialog_frames(self):
+        return len(re.findall(r"wl_surface#\d+\.commit\(", text(self.portal_gnome.stderr_path)))
+
+    def _bring_up_dialog(self):
+        """True once the dialog has the keyboard. The seat has a keyboard
+        only once mutter's virtual keyboard has sent a key (a Shift); mutter
+        may map the dialog behind the focused window, without the keyboard:
+        then a click on its title bar, as a user would (it comes up in the
+        middle of the screen, 660x500, its title bar above the clicker's
+        window)."""
+        if self._dialog_has_keyboard():
+            return True
+        self.key(SHIFT)
+        self._dialog_waits = getattr(self, "_dialog_waits", 0) + 1
+        if self._dialog_waits % 2 == 0:  # a Shift's time first
+            width, height = SCREEN
+            self.move_pointer_to(width // 2, (height - 500) // 2 + 20)
+            self.probe_click()
+        return False
+
+    def _answer_by_keys(self, request, allow, timeout):
+        # Keys sent before the dialog has the keyboard go to another window,
+        # and the first keys of mutter's new virtual keyboard may be lost (a
+        # Shift first): sent once the dialog has the keyboard, again until
+        # answered.
+        deadline = time.monotonic() + timeout
+        while True:
+            wait_until(self._bring_up_dialog, timeout, "the dialog to have the keyboard",
+                       interval=0.5)
+            self.key(SHIFT)
+            if allow:
+                # Share is sensitive with the switch off too (a pointer-only
+                # session has nothing else to choose), and then the session
+                # comes without the pointer: Share only once the dialog has
+                # drawn the switch's change (frames after the keys' own).
+                self.key(ALT, ord("i"))
+                frames = self._dialog_frames()
+                wait_until(lambda: self._dialog_frames() >= frames + 3, 5,
+                           "the dialog to draw the switch", interval=0.05)
+                self.key(ALT, ord("s"))
+            else:
+                self.key(ALT, ord("c"))
+            try:
+                wait_until(lambda: self.answered(request), 3, "the dialog's answer", interval=0.1)
+                return
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
 
     def clicker_calls(self, member):
         return self.monitor.calls("org.freedesktop.portal.RemoteDesktop", member)

@@ -5,7 +5,9 @@
 // preferred trigger, and the Activated signal for each press. The desktop
 // decides the triggers in the end (the user may change them in its settings),
 // so a key is taken as granted when asked for; the copy that holds the
-// program's bus name is the only one that asks.
+// program's bus name is the only one that asks. When the portal refuses the
+// session or the binding (the user declined, or the desktop's shortcut
+// service is missing), the keys go to the fallback, with one line saying so.
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
@@ -13,6 +15,7 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QTimer>
+#include <cstdio>
 #include <vector>
 
 #include "platform/linux_input/hotkey_commands.h"
@@ -80,7 +83,10 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
     Q_OBJECT
 
   public:
+    explicit PortalShortcuts(HotkeyGrabs* unbound) : unbound_(unbound) {}
+
     bool grab(unsigned modifiers, unsigned virtualKey) override {
+        if (fellBack_) return unbound_->grab(modifiers, virtualKey);
         const QString trigger = triggerOf(modifiers, virtualKey);
         if (trigger.isEmpty() || !ownInstanceName()) return false;
         const HotkeyCommand* command = hotkeyCommandOf(modifiers, virtualKey);
@@ -96,12 +102,16 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
     }
 
     void ungrab(unsigned modifiers, unsigned virtualKey) override {
+        if (fellBack_) {
+            unbound_->ungrab(modifiers, virtualKey);
+            return;
+        }
         std::erase_if(shortcuts_, [&](const Shortcut& shortcut) {
             return shortcut.modifiers == modifiers && shortcut.virtualKey == virtualKey;
         });
         // The portal unbinds a session's shortcuts when the session closes.
         if (shortcuts_.empty() && !session_.isEmpty()) {
-            sessionBus()->call(
+            portalBus()->call(
                 QDBusMessage::createMethodCall(kPortalService, session_,
                                                QStringLiteral("org.freedesktop.portal.Session"),
                                                QStringLiteral("Close")),
@@ -121,17 +131,21 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
 
   private:
     void bind() {
-        requests_.request(
+        const bool called = requests_.request(
             kGlobalShortcuts, QStringLiteral("CreateSession"), {},
             {{QStringLiteral("session_handle_token"), PortalRequests::newToken()}},
             [this](uint response, const QVariantMap& results) {
-                if (response != 0) return;
+                if (response != 0) {
+                    fallBack("refused a shortcuts session");
+                    return;
+                }
                 session_ = PortalRequests::sessionHandle(results);
-                sessionBus()->connect(
+                portalBus()->connect(
                     kPortalService, kPortalPath, kGlobalShortcuts, QStringLiteral("Activated"),
                     this, SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
                 bindShortcuts();
             });
+        if (!called) fallBack("refused a shortcuts session");
     }
 
     void bindShortcuts() {
@@ -145,12 +159,40 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
                   {QStringLiteral("preferred_trigger"),
                    triggerOf(shortcut.modifiers, shortcut.virtualKey)}}});
         }
-        requests_.request(kGlobalShortcuts, QStringLiteral("BindShortcuts"),
-                          {QVariant::fromValue(QDBusObjectPath(session_)),
-                           QVariant::fromValue(shortcuts), QString()},
-                          {}, [](uint, const QVariantMap&) {});
+        const bool called = requests_.request(kGlobalShortcuts, QStringLiteral("BindShortcuts"),
+                                              {QVariant::fromValue(QDBusObjectPath(session_)),
+                                               QVariant::fromValue(shortcuts), QString()},
+                                              {}, [this](uint response, const QVariantMap&) {
+                                                  if (response != 0)
+                                                      fallBack("did not bind the keys");
+                                              });
+        if (!called) fallBack("did not bind the keys");
     }
 
+    // The keys asked for so far to the fallback, and the later ones too.
+    void fallBack(const char* why) {
+        if (fellBack_) return;
+        fellBack_ = true;
+        std::fprintf(stderr,
+                     "%s: the desktop's global shortcuts portal %s: F7 and F8 work only while "
+                     "an X11 window has the focus; bind keys to `%s --start` and `--stop` in "
+                     "the desktop's settings\n",
+                     program_invocation_short_name, why, program_invocation_short_name);
+        if (!session_.isEmpty()) {
+            portalBus()->call(
+                QDBusMessage::createMethodCall(kPortalService, session_,
+                                               QStringLiteral("org.freedesktop.portal.Session"),
+                                               QStringLiteral("Close")),
+                QDBus::Block, 2000);
+            session_.clear();
+        }
+        for (const Shortcut& shortcut : shortcuts_)
+            unbound_->grab(shortcut.modifiers, shortcut.virtualKey);
+        shortcuts_.clear();
+    }
+
+    HotkeyGrabs* unbound_;
+    bool fellBack_ = false;
     std::vector<Shortcut> shortcuts_;
     PortalRequests requests_;
     QString session_;
@@ -159,13 +201,13 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
 
 }  // namespace
 
-HotkeyGrabs* globalShortcutsPortal() {
+HotkeyGrabs* globalShortcutsPortal(HotkeyGrabs* unboundFallback) {
     static PortalShortcuts* shortcuts = nullptr;
     if (shortcuts == nullptr) {
         if (!portalOffers(kGlobalShortcuts)) return nullptr;
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<QList<PortalShortcut>>();
-        shortcuts = new PortalShortcuts;
+        shortcuts = new PortalShortcuts(unboundFallback);
     }
     return shortcuts;
 }

@@ -5,6 +5,7 @@
 #include <QDBusVariant>
 #include <unistd.h>
 
+#include "platform/linux_input/app_id.h"
 #include "platform/linux_input/portal/portal_requests.h"
 #include "platform/linux_input/session_bus.h"
 
@@ -17,15 +18,43 @@ namespace {
 
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
+// The portal's own connection to the session bus. A program outside a
+// sandbox has no application id the portal can see unless it names one
+// (org.freedesktop.host.portal.Registry, portal 1.19 and later), and the
+// global shortcuts portal refuses a session without one. The name must come
+// before any other call to the portal on the connection, and the toolkit has
+// already asked the portal for its settings on the shared one: hence a
+// connection of this family's own. An older portal has no registry, and the
+// error is of no matter.
+QDBusConnection* connectRegistered() {
+    if (sessionBus() == nullptr) return nullptr;
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    if (!connection.isConnected()) return nullptr;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
+        QStringLiteral("Register"));
+    call << QStringLiteral(CLICKER_APP_ID) << QVariantMap();
+    connection.call(call, QDBus::Block, 10000);
+    return new QDBusConnection(connection);
+}
+
 }  // namespace
 
+QDBusConnection* portalBus() {
+    static QDBusConnection* bus = connectRegistered();
+    return bus;
+}
+
 bool portalOffers(const QString& interface) {
-    QDBusConnection* bus = sessionBus();
-    if (bus == nullptr) return false;
+    QDBusConnection* shared = sessionBus();
+    if (shared == nullptr) return false;
     if (!serviceRunning(kPortalService) &&
-        !bus->interface()->activatableServiceNames().value().contains(kPortalService)) {
+        !shared->interface()->activatableServiceNames().value().contains(kPortalService)) {
         return false;
     }
+    QDBusConnection* bus = portalBus();
+    if (bus == nullptr) return false;
     // Every portal interface has a version property; one the portal lacks is an error.
     QDBusMessage get = QDBusMessage::createMethodCall(
         kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -36,7 +65,7 @@ bool portalOffers(const QString& interface) {
 
 bool PortalRequests::request(const QString& interface, const QString& method,
                              QVariantList arguments, QVariantMap options, Answer onAnswer) {
-    QDBusConnection* bus = sessionBus();
+    QDBusConnection* bus = portalBus();
     const QString token = newToken();
     QString sender = bus->baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -72,8 +101,8 @@ QString PortalRequests::newToken() {
 }
 
 void PortalRequests::onResponse(uint response, const QVariantMap& results) {
-    sessionBus()->disconnect(kPortalService, path_, kRequest, QStringLiteral("Response"), this,
-                             SLOT(onResponse(uint, QVariantMap)));
+    portalBus()->disconnect(kPortalService, path_, kRequest, QStringLiteral("Response"), this,
+                            SLOT(onResponse(uint, QVariantMap)));
     Answer answer = std::move(answer_);
     answer_ = nullptr;
     if (answer) answer(response, results);

@@ -11,10 +11,16 @@
 #include <QVariantMap>
 #include <functional>
 
+class QDBusConnection;
+
 namespace ws::linux_input {
 
 extern const QString kPortalService;
 extern const QString kPortalPath;
+
+// Every call to the portal goes through this connection, under the program's
+// application id (portal_requests.cpp says why); null without a session bus.
+QDBusConnection* portalBus();
 
 // True when the session bus has the portal, or can start it, and the portal
 // offers that interface.

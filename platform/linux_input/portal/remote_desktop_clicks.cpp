@@ -34,7 +34,6 @@
 #include "platform/linux_input/portal/portal_requests.h"
 #include "platform/linux_input/providers.h"
 #include "platform/linux_input/repeated_press.h"
-#include "platform/linux_input/session_bus.h"
 
 namespace ws::linux_input {
 namespace {
@@ -121,7 +120,7 @@ class PortalInjection : public QObject, public ClickInjection {
             queued_.pop_front();
         }
         for (; !queued_.empty(); queued_.pop_front())
-            sessionBus()->call(buttonCall(queued_.front()), QDBus::Block, 2000);
+            portalBus()->call(buttonCall(queued_.front()), QDBus::Block, 2000);
     }
 
   private:
@@ -218,7 +217,7 @@ class PortalInjection : public QObject, public ClickInjection {
             return;
         }
         inFlight_ = new QDBusPendingCallWatcher(
-            sessionBus()->asyncCall(buttonCall(queued_.front()), 2000), this);
+            portalBus()->asyncCall(buttonCall(queued_.front()), 2000), this);
         connect(inFlight_, &QDBusPendingCallWatcher::finished, this, [this] {
             inFlight_->deleteLater();
             inFlight_ = nullptr;
