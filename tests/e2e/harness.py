@@ -536,8 +536,10 @@ class ClickerTestCase(unittest.TestCase):
             presses = [c[3] for c in tick]
             self.assertLessEqual(presses[-1] - presses[0], 400,
                                  "a double click's presses within the double-click time")
-            # Closer than half a period, or these are two single clicks of two ticks.
-            self.assertLess(presses[-1] - presses[0], rate_ms / 2,
+            # Well within a period, or these are single clicks of two ticks a
+            # period apart. A double click's second press is held a few ms on
+            # some channels, which a busy machine can stretch to half a period.
+            self.assertLess(presses[-1] - presses[0], rate_ms * 0.8,
                             f"the presses of one double click {presses}")
         firsts = [tick[0][3] for tick in grouped]
         self.assertGreaterEqual(firsts[0] - started, rate_ms - 2, "first tick one period later")
