@@ -249,6 +249,9 @@ class KeyboardMappingTest(KeysAtTargetCase):
         target = self._focused_target()
         self.session.run(["xmodmap", "-e", "add mod3 = Scroll_Lock"])
         self.session.key("Scroll_Lock")
+        # A clicker window that maps late (a sanitizer build) may have taken
+        # the focus meanwhile: "a" must go to the target.
+        self._focus(target)
         self.session.key("a")
         wait_until(lambda: any(k[0] == "a" for k in target.log.keys()), 5, "a at the target")
         state = [k[1] for k in target.log.keys() if k[0] == "a"][0]
