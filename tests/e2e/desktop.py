@@ -9,6 +9,7 @@ WINDOW_DEFINITION and ARTIFACTS_DIR as for the X11 tests, and DESKTOP_ENTRY
 """
 
 import os
+import re
 import subprocess
 
 from harness import IMPORT, TITLE, Session, ThrowawaySession, UnitLayout, tool, wait_until
@@ -46,6 +47,19 @@ class DesktopSession(Session):
         for variable in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
                          "XDG_CURRENT_DESKTOP", "SWAYSOCK"):
             self.env.pop(variable, None)
+
+    def install_desktop_entry(self):
+        """The program's desktop entry, as its package installs it, with the
+        program under test as its Exec; returns the applications folder."""
+        applications = os.path.join(self.folders["data"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.environ["DESKTOP_ENTRY"], encoding="utf-8") as shipped:
+            entry = re.sub(r"(?m)^Exec=.*$", "Exec=" + os.path.realpath(os.environ["CLICKER"]),
+                           shipped.read())
+        with open(os.path.join(applications, os.path.basename(os.environ["DESKTOP_ENTRY"])),
+                  "w", encoding="utf-8") as installed:
+            installed.write(entry)
+        return applications
 
     @property
     def environment_dump(self):

@@ -116,14 +116,7 @@ class GnomeSession(DesktopSession):
         # The program's desktop entry, as its package installs it (with the
         # program's path here): the portal (1.19 and later) takes the
         # application id a program names only from a program it knows.
-        applications = os.path.join(self.folders["data"], "applications")
-        os.makedirs(applications)
-        with open(os.environ["DESKTOP_ENTRY"], encoding="utf-8") as shipped:
-            entry = re.sub(r"(?m)^Exec=.*$", "Exec=" + os.path.realpath(os.environ["CLICKER"]),
-                           shipped.read())
-        with open(os.path.join(applications, os.path.basename(os.environ["DESKTOP_ENTRY"])),
-                  "w", encoding="utf-8") as installed:
-            installed.write(entry)
+        self.install_desktop_entry()
         # XDG_SESSION_TYPE as a GNOME session sets it: without it
         # xdg-desktop-portal-gnome 48 and later take the display server for
         # one they cannot serve and offer their settings only.

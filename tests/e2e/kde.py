@@ -19,7 +19,6 @@ sees (windowList, activeWindow) or moved a script's bus object
 """
 
 import os
-import re
 import shutil
 import time
 
@@ -50,15 +49,8 @@ APPLICATIONS_MENU = """<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
 class KdeSession(DesktopSession):
     def _prepare(self):
         folders = self.folders
-        applications = os.path.join(folders["data"], "applications")
-        os.makedirs(applications)
         # The program's own desktop entry, its Exec the program under test.
-        with open(os.environ["DESKTOP_ENTRY"], encoding="utf-8") as shipped:
-            entry = re.sub(r"(?m)^Exec=.*$", "Exec=" + os.path.realpath(os.environ["CLICKER"]),
-                           shipped.read())
-        with open(os.path.join(applications, os.path.basename(os.environ["DESKTOP_ENTRY"])),
-                  "w", encoding="utf-8") as installed:
-            installed.write(entry)
+        applications = self.install_desktop_entry()
         with open(os.path.join(applications, "kwin-input.desktop"), "w") as installed:
             installed.write(KWIN_INPUT_ENTRY.format(exec=os.path.realpath(tool("kwin-input"))))
         menus = os.path.join(folders["config"], "menus")

@@ -110,14 +110,7 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
             return shortcut.modifiers == modifiers && shortcut.virtualKey == virtualKey;
         });
         // The portal unbinds a session's shortcuts when the session closes.
-        if (shortcuts_.empty() && !session_.isEmpty()) {
-            portalBus()->call(
-                QDBusMessage::createMethodCall(kPortalService, session_,
-                                               QStringLiteral("org.freedesktop.portal.Session"),
-                                               QStringLiteral("Close")),
-                QDBus::Block, 2000);
-            session_.clear();
-        }
+        if (shortcuts_.empty()) closeSession();
     }
 
   private slots:
@@ -130,6 +123,16 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
     }
 
   private:
+    void closeSession() {
+        if (session_.isEmpty()) return;
+        portalBus()->call(
+            QDBusMessage::createMethodCall(kPortalService, session_,
+                                           QStringLiteral("org.freedesktop.portal.Session"),
+                                           QStringLiteral("Close")),
+            QDBus::Block, 2000);
+        session_.clear();
+    }
+
     void bind() {
         const bool called = requests_.request(
             kGlobalShortcuts, QStringLiteral("CreateSession"), {},
@@ -178,14 +181,7 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
                      "an X11 window has the focus; bind keys to `%s --start` and `--stop` in "
                      "the desktop's settings\n",
                      program_invocation_short_name, why, program_invocation_short_name);
-        if (!session_.isEmpty()) {
-            portalBus()->call(
-                QDBusMessage::createMethodCall(kPortalService, session_,
-                                               QStringLiteral("org.freedesktop.portal.Session"),
-                                               QStringLiteral("Close")),
-                QDBus::Block, 2000);
-            session_.clear();
-        }
+        closeSession();
         for (const Shortcut& shortcut : shortcuts_)
             unbound_->grab(shortcut.modifiers, shortcut.virtualKey);
         shortcuts_.clear();
