@@ -39,10 +39,8 @@ Exec={exec}
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 """
 
-# A menu of every installed entry (freedesktop's Desktop Menu Specification).
-APPLICATIONS_MENU = """<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
- "http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd">
-<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>
+# A menu of every installed entry, in freedesktop's menu file format.
+APPLICATIONS_MENU = """<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>
 """
 
 

@@ -99,13 +99,16 @@ class ScaleWindowTest(ClickerTestCase):
 class ScaleInputTest(ClickerTestCase):
     screen = SCREEN
 
+    def scaled(self, session, scale):
+        """The desktop at `scale`: a target, the clicker, the input recorder."""
+        session.scale_by(scale)
+        target = session.start_target(40, 60, 400, 300)
+        return target, self.start(), session.start_recorder()
+
     def test_clicks_at_the_pointer_at_each_scale(self):
         for scale in SCALES:
             with self.subTest(scale=scale), self.fresh_session(f"scale {scale}") as session:
-                session.scale_by(scale)
-                target = session.start_target(40, 60, 400, 300)
-                clicker = self.start()
-                recorder = session.start_recorder()
+                target, clicker, recorder = self.scaled(session, scale)
                 # The rate box where the scaled definition has it: 50 ms.
                 session.wheel(*session.unit_point(clicker.window, "组合框2"), 1)
                 point = (centre_of(target)[0] + 31, centre_of(target)[1] - 17)
@@ -116,10 +119,7 @@ class ScaleInputTest(ClickerTestCase):
     def test_first_click_over_stop_stops_at_1_ms_at_each_scale(self):
         for scale in SCALES:
             with self.subTest(scale=scale), self.fresh_session(f"scale {scale}") as session:
-                session.scale_by(scale)
-                target = session.start_target(40, 60, 400, 300)
-                clicker = self.start()
-                recorder = session.start_recorder()
+                target, clicker, recorder = self.scaled(session, scale)
                 stop = session.unit_point(clicker.window, "按钮2")
                 session.move_pointer(*stop)
                 started = self.stamp(recorder, "F7")  # the first rate: 1 ms
