@@ -71,8 +71,10 @@ void chooseInputServices(const InputHost& host) {
     if (cursor == nullptr) cursor = xQueryPointerReading();
     chosen.clicks = wlrVirtualPointer();
     if (chosen.clicks == nullptr) chosen.clicks = kwinFakeInput(cursor);
-    // Refused by the user, the portal's clicks reach X windows only.
-    if (chosen.clicks == nullptr) chosen.clicks = remoteDesktopPortal(xtestInjection());
+    // Refused by the user, the portal's clicks reach X windows only; none
+    // where XTest would ask the same portal again, for the X server.
+    if (chosen.clicks == nullptr)
+        chosen.clicks = remoteDesktopPortal(xtestAsksThePortal() ? nullptr : xtestInjection());
     if (chosen.clicks == nullptr) {
         chosen.clicks = xtestInjection();
         reportMissing("offers no virtual pointer: clicks reach X11 windows only");

@@ -26,6 +26,11 @@ bool ownWindowReleasesPending();
 // The providers, one file each, named by what they talk to and the service
 // they give. Null when the session does not offer what the provider needs.
 ClickInjection* xtestInjection();       // x11/xtest_clicks.cpp
+// Whether the X server sends XTest's input on through the desktop portal's
+// remote desktop (Xwayland started with -enable-ei-portal, as mutter 50
+// does): there the first click through XTest makes the desktop ask the user
+// again, for the X server, and XTest reaches nothing until the user allows it.
+bool xtestAsksThePortal();              // x11/xtest_clicks.cpp
 HotkeyGrabs* xKeyGrabs();               // x11/key_grab_hotkeys.cpp
 CursorReading* xQueryPointerReading();  // x11/query_pointer_cursor.cpp
 ClickInjection* wlrVirtualPointer();    // wlroots/: zwlr_virtual_pointer_manager_v1

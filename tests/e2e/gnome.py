@@ -6,10 +6,11 @@ Xwayland when the first X client comes) with the session's own folders
 
 The desktop portal is the real one (GnomeSession): xdg-desktop-portal and
 xdg-desktop-portal-gnome started by hand on that bus, no gnome-shell. Its
-"Remote desktop" dialog is a GTK window; tied to the clicker's X window, it is
-an X window on mutter's Xwayland too, and it is answered with the pointer. The
-pointer's moves and clicks come from the test's own input (tools/mutter-remote
-input, through mutter's own org.gnome.Mutter.RemoteDesktop, which asks nobody). A bus monitor records what
+"Remote desktop" dialog is a GTK window (tied to the clicker's X window, an X
+window on mutter's Xwayland too, for GTK 3); the test answers it through the
+session's own accessibility bus (dialog_access.py). The test's own pointer
+moves and clicks come through mutter's own org.gnome.Mutter.RemoteDesktop
+(tools/mutter-remote input), which asks nobody. A bus monitor records what
 the clicker asks of the portal, and what the portal asks of its GNOME backend.
 
 StandInSession replaces the portal by our stand-in (tools/mutter-remote
@@ -20,7 +21,7 @@ to mutter; it serves calls in order, which the real portal does not.
 
 On GNOME 48 and 50 (portal 1.20 and 1.22, xdg-desktop-portal-gnome 48 and
 50, GTK 4) the same chain runs with XDG_SESSION_TYPE=wayland; the dialog is a
-Wayland window, answered by its keys. Their global shortcuts portal binds
+Wayland window. Their global shortcuts portal binds
 keys through gnome-shell (org.gnome.Shell's accelerator grabs) after a
 dialog of gnome-control-center's shortcuts provider, neither of which runs
 here: the real portal refuses the binding, and the program falls back to the
@@ -33,16 +34,16 @@ import os
 import re
 import signal
 import subprocess
-import time
 
 from desktop import SCREEN, DesktopSession
-from harness import IMPORT, LineLog, tool, wait_until
+from harness import LineLog, tool, wait_until
 
 PORTAL = "org.freedesktop.portal.Desktop"
-SHIFT, ALT = 0xffe1, 0xffe9  # X keysyms
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 INPUT = "com.brivolt.MutterRemote"
 LEFT = 272  # BTN_LEFT
+KEYSYMS = {"Tab": 0xff09, "Down": 0xff54, "shift": 0xffe1}
+DIALOG_ACCESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_access.py")
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -121,8 +122,8 @@ class GnomeSession(DesktopSession):
         # xdg-desktop-portal-gnome 48 and later take the display server for
         # one they cannot serve and offer their settings only.
         self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="GNOME",
-                        XDG_SESSION_TYPE="wayland",
-                        GTK_A11Y="none", NO_AT_BRIDGE="1")
+                        XDG_SESSION_TYPE="wayland")
+        self.dialog_steps = []
         services = os.path.join(self.workdir, "services")
         os.makedirs(services)
         self.bus_config = os.path.join(self.workdir, "bus.conf")
@@ -161,12 +162,14 @@ class GnomeSession(DesktopSession):
                    "the bus monitor")
         self.spawn(["/usr/libexec/xdg-permission-store"], "permission-store")
         self.wait_for_name("org.freedesktop.impl.portal.PermissionStore")
+        # The accessibility bus, through which the test answers the dialog
+        # (its launcher starts the bus and its registry, on this session's
+        # bus only).
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "a11y-bus")
+        self.wait_for_name("org.a11y.Bus")
         # With the X display, so that it can tie its dialogs to X windows.
-        # GTK 4's dialog is a Wayland window: the backend's protocol log
-        # tells when it has the keyboard.
-        self.portal_gnome = self.spawn(
-            (["env", "WAYLAND_DEBUG=client"] if self.wayland_dialog() else [])
-            + ["/usr/libexec/xdg-desktop-portal-gnome"], "portal-gnome")
+        self.portal_gnome = self.spawn(["/usr/libexec/xdg-desktop-portal-gnome"],
+                                       "portal-gnome")
         self.wait_for_name("org.freedesktop.impl.portal.desktop.gnome")
         self.spawn(["/usr/libexec/xdg-desktop-portal"], "portal")
         self.wait_for_name(PORTAL)
@@ -211,13 +214,16 @@ class GnomeSession(DesktopSession):
         self.move_pointer_by(-2 * width, -2 * height)
         self.move_pointer_by(x, y)
 
-    def key(self, *keysyms):
-        """Keys pressed together through mutter, to the window that has the
-        keyboard: the first ones pressed first, released last."""
-        for keysym in keysyms:
-            self._input("Key", f"uint32:{keysym}", "boolean:true")
-        for keysym in reversed(keysyms):
-            self._input("Key", f"uint32:{keysym}", "boolean:false")
+    def x_key(self, *keys):
+        """Keys for the window that has the focus, such as "Tab" or
+        "shift+Tab", through mutter's own keyboard: from mutter 50 on, the
+        X11 test extension's would go through the portal, and ask."""
+        for key in keys:
+            keysyms = [KEYSYMS[name] for name in key.split("+")]
+            for keysym in keysyms:
+                self._input("Key", f"uint32:{keysym}", "boolean:true")
+            for keysym in reversed(keysyms):
+                self._input("Key", f"uint32:{keysym}", "boolean:false")
 
     def probe_click(self):
         """A left click of the test's own, through mutter."""
@@ -227,10 +233,14 @@ class GnomeSession(DesktopSession):
     # --- the portal's dialog -------------------------------------------------------------
     def dialogs(self):
         """The requests for which the portal asked its GNOME backend to show
-        the "Remote desktop" dialog."""
+        the "Remote desktop" dialog for a clicker, the parent window it names
+        one of theirs (not those of Xwayland, whose XTest goes through the
+        same portal from mutter 50 on, with no window)."""
+        parents = {f'string "x11:{p.window:x}"' for p in self.processes if hasattr(p, "window")}
         return [re.search(r'object path "([^"]+)"', args).group(1)
                 for _, args in self.monitor.calls("org.freedesktop.impl.portal.RemoteDesktop",
-                                                  "Start")]
+                                                  "Start")
+                if any(parent in args for parent in parents)]
 
     def answered(self, request):
         return any(f["kind"] == "signal" and f.get("path") == request
@@ -248,24 +258,6 @@ class GnomeSession(DesktopSession):
                          self.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"], check=False))
         return window, int(hint.group(1), 16) if hint else None
 
-    def switch_on(self, window):
-        """Whether the dialog's "Allow remote interaction" switch is on: blue
-        where it is (xdg-desktop-portal-gnome 43's dialog, in its X window)."""
-        ppm = subprocess.run([IMPORT, "-window", str(window), "-crop", "90x36+435+110",
-                              "+repage", "-depth", "8", "ppm:-"], env=self.env,
-                             capture_output=True).stdout
-        pixels = ppm[-90 * 36 * 3:]
-        blue = sum(1 for i in range(0, len(pixels) - 2, 3)
-                   if pixels[i + 2] > 180 and pixels[i] < 120)
-        return blue > 200
-
-    def click_dialog(self, window, x, y):
-        """A click of the test's own at (x, y) of the dialog's X window."""
-        origin = re.search(r"Position: (-?\d+),(-?\d+)",
-                           self.run(["xdotool", "getwindowgeometry", str(window)]))
-        self.move_pointer_to(int(origin.group(1)) + x, int(origin.group(2)) + y)
-        self.probe_click()
-
     def wayland_dialog(self):
         """Whether the backend's dialog is a native Wayland window (GTK 4:
         xdg-desktop-portal-gnome 44 and later): it takes no X window as its
@@ -274,107 +266,43 @@ class GnomeSession(DesktopSession):
         return int(re.match(r"(?:\d+:)?(\d+)", version).group(1)) >= 44
 
     def answer_dialog(self, allow=True, timeout=30):
-        """Waits for a dialog not answered yet, then answers it as a user
-        would. GTK 4's dialog (a Wayland window in the middle of the screen)
-        by its keys: Alt+I turns "Allow Remote Interaction" on, then Share
-        (Alt+S); Alt+C cancels; returns None for it. GTK 3's dialog with the
-        pointer (the dialog's first keys may be lost): the "Allow remote
-        interaction" switch turned on, then Share; or Cancel.
-        The places are those of xdg-desktop-portal-gnome 43's dialog, whose
-        switch turns blue when on. Returns the dialog's dialog_window()."""
+        """Waits for a dialog not answered yet, then answers it as a screen
+        reader user would, through the accessibility bus (dialog_access.py):
+        "Allow remote interaction" turned on, then Share; or Cancel. Keys and
+        the pointer reach the dialog only once mutter has mapped it, raised
+        it and given it the keyboard, at its own pace (keys sent to GTK 4's
+        dialog were now and then lost, a click on GTK 3's Cancel too); the
+        accessibility bus reaches it as soon as it is shown, and shows the
+        switch's state. Returns GTK 3's dialog's dialog_window(),
+        or None for GTK 4's, a Wayland window that no X tool sees."""
         request = wait_until(lambda: next((r for r in self.dialogs() if not self.answered(r)),
                                           None), timeout, "the remote desktop dialog")
-        if self.wayland_dialog():
-            self._answer_by_keys(request, allow, timeout)
-            return None
-        window = wait_until(self.dialog_window, timeout, "the dialog's window")
-        # mutter may map it inactive, below the window that has the focus (as
-        # with a window of a program in the background): brought up as from
-        # the overview, as a user would.
-        active = lambda: self.run(["xdotool", "getactivewindow"], check=False).strip()
-        wait_until(lambda: active() == str(window[0]) or
-                   self.run(["xdotool", "windowactivate", str(window[0])], check=False) and False,
-                   timeout, "the dialog to be active", interval=0.3)
-        if allow:
-            # A click while the dialog is still coming up may be lost: again
-            # when the switch has not turned on in a while.
-            for attempt in range(5):
-                if attempt:  # perhaps below another window after all
-                    self.run(["xdotool", "windowactivate", str(window[0])], check=False)
-                    self.run(["xdotool", "windowraise", str(window[0])], check=False)
-                self.click_dialog(window[0], 490, 128)
-                try:
-                    wait_until(lambda: self.switch_on(window[0]), 3,
-                               "the dialog's switch to be on", interval=0.1)
-                    break
-                except AssertionError:
-                    if attempt == 4:
-                        subprocess.run([IMPORT, "-window", str(window[0]),
-                                        os.path.join(self.artifacts, "dialog.png")],
-                                       env=self.env)
-                        raise
-            self.click_dialog(window[0], 516, 77)
-        else:
-            self.click_dialog(window[0], 108, 77)
-        wait_until(lambda: self.answered(request), timeout, "the dialog's answer")
+        window = None if self.wayland_dialog() else wait_until(
+            self.dialog_window, timeout, "the dialog's window")
+        what = "allow" if allow else "cancel"
+
+        def answer():
+            if self.answered(request):
+                return True
+            done = subprocess.run(["/usr/bin/python3", DIALOG_ACCESS, what], env=self.env,
+                                  capture_output=True, text=True, timeout=20)
+            self.dialog_steps.append(done.stdout.strip() or done.stderr.strip()[-200:])
+            return False
+
+        try:
+            wait_until(answer, timeout, "the dialog's answer", interval=0.5)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the dialog seen as {self.dialog_steps[-3:]}") from None
         return window
 
-    def _dialog_has_keyboard(self):
-        log = text(self.portal_gnome.stderr_path)
-        return len(re.findall(r"wl_keyboard#\d+\.enter\(", log)) > len(
-            re.findall(r"wl_keyboard#\d+\.leave\(", log))
-
-    def _dialog_frames(self):
-        return len(re.findall(r"wl_surface#\d+\.commit\(", text(self.portal_gnome.stderr_path)))
-
-    def _bring_up_dialog(self):
-        """True once the dialog has the keyboard. The seat has a keyboard
-        only once mutter's virtual keyboard has sent a key (a Shift); mutter
-        may map the dialog behind the focused window, without the keyboard:
-        then a click on its title bar, as a user would (it comes up in the
-        middle of the screen, 660x500, its title bar above the clicker's
-        window)."""
-        if self._dialog_has_keyboard():
-            return True
-        self.key(SHIFT)
-        self._dialog_waits = getattr(self, "_dialog_waits", 0) + 1
-        if self._dialog_waits % 2 == 0:  # a Shift's time first
-            width, height = SCREEN
-            self.move_pointer_to(width // 2, (height - 500) // 2 + 20)
-            self.probe_click()
-        return False
-
-    def _answer_by_keys(self, request, allow, timeout):
-        # Keys sent before the dialog has the keyboard go to another window,
-        # and the first keys of mutter's new virtual keyboard may be lost (a
-        # Shift first): sent once the dialog has the keyboard, again until
-        # answered.
-        deadline = time.monotonic() + timeout
-        while True:
-            wait_until(self._bring_up_dialog, timeout, "the dialog to have the keyboard",
-                       interval=0.5)
-            self.key(SHIFT)
-            if allow:
-                # Share is sensitive with the switch off too (a pointer-only
-                # session has nothing else to choose), and then the session
-                # comes without the pointer: Share only once the dialog has
-                # drawn the switch's change (frames after the keys' own).
-                self.key(ALT, ord("i"))
-                frames = self._dialog_frames()
-                wait_until(lambda: self._dialog_frames() >= frames + 3, 5,
-                           "the dialog to draw the switch", interval=0.05)
-                self.key(ALT, ord("s"))
-            else:
-                self.key(ALT, ord("c"))
-            try:
-                wait_until(lambda: self.answered(request), 3, "the dialog's answer", interval=0.1)
-                return
-            except AssertionError:
-                if time.monotonic() > deadline:
-                    raise
-
     def clicker_calls(self, member):
-        return self.monitor.calls("org.freedesktop.portal.RemoteDesktop", member)
+        """The clicker copies' calls of MEMBER to the portal, told from other
+        callers' (Xwayland's) by the tokens they name their requests and
+        sessions with, "clicker_<process id>_<n>"."""
+        pids = [p.pid for p in self.processes if getattr(p, "window", None) is not None]
+        return [(f, args) for f, args in self.monitor.calls(
+            "org.freedesktop.portal.RemoteDesktop", member)
+            if any(f'string "clicker_{pid}_' in args for pid in pids)]
 
     def button_calls(self):
         """How many button events the clicker has sent the portal."""
@@ -404,6 +332,16 @@ class GnomeSession(DesktopSession):
         before = enters()
         wait_until(lambda: self.move_pointer_to((width - w) // 2 + 40, (height - h) // 2 + 40)
                    or enters() > before, 10, "the pointer to enter wev", interval=0.3)
+
+
+def restores_sessions():
+    """Whether the installed portal keeps a remote desktop session's
+    permission by a restore token (its remote desktop version 2:
+    xdg-desktop-portal 1.17 and later)."""
+    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "xdg-desktop-portal"],
+                             capture_output=True, text=True).stdout
+    found = re.match(r"(?:\d+:)?(\d+)\.(\d+)", version)
+    return found is not None and (int(found.group(1)), int(found.group(2))) >= (1, 17)
 
 
 def wev_buttons(wev):

@@ -1,11 +1,13 @@
 """The clicker in a GNOME Wayland session (headless mutter): clicks through
 the desktop's real remote desktop portal into a native window (wev), asked for
-with the portal's dialog when clicking first starts; --start and --stop on the
-command line for the keys that GNOME 43 does not give.
+with the portal's dialog when clicking first starts, and the permission kept
+for the next run where the portal keeps it (GNOME 48 and later); the refusal;
+--start and --stop on the command line for the keys that GNOME 43 does not give.
 
-The portal stand-in (StandInSession) is only for what the portal of this
-machine cannot do: restore tokens (remote desktop version 2) and the global
-shortcuts portal (GNOME 48 and later)."""
+The portal stand-in (StandInSession) is only for what the real chain cannot
+do here: restore tokens on GNOME 43's portal (1.16, remote desktop version 1),
+and the global shortcuts portal, whose keys GNOME binds through gnome-shell
+and gnome-control-center, neither of which runs here."""
 
 import os
 import subprocess
@@ -13,8 +15,8 @@ import tempfile
 import time
 import unittest
 
-from desktop_versions import not_served_from
-from gnome import LEFT, GnomeSession, StandInSession, wev_buttons
+from desktop_versions import version
+from gnome import LEFT, GnomeSession, StandInSession, restores_sessions, wev_buttons
 from harness import tool, wait_until
 
 TOKEN_FILE = ("brivolt-clicker", "remote-desktop-token")
@@ -64,6 +66,21 @@ class GnomeTestCase(unittest.TestCase):
         self.session.point_at_wev(wev)
         return wev
 
+    def granted(self, interval):
+        """A clicker at `interval` ms, wev under the pointer, and the portal's
+        session granted by the dialog in a first --start; returns both. Clicks
+        of that first round may go to the dialog on its way out."""
+        session = self.session
+        clicker = self.start_clicker(interval)
+        wev = self.start_wev()
+        self.assertEqual(session.clicker_calls("CreateSession"), [], "nothing asked before")
+        self.assertEqual(session.command("--start"), (0, ""))
+        clicker.dialog = session.answer_dialog(allow=True)
+        self.assertEqual(session.command("--stop"), (0, ""))
+        session.point_at_wev(wev)
+        self.assert_in_pairs(wait_still(wev), "the first round")
+        return clicker, wev
+
     def assert_in_pairs(self, events, what):
         """Left presses each followed by its release, nothing else."""
         self.assertLessEqual({e[1] for e in events}, {LEFT}, f"{what}: left buttons")
@@ -80,25 +97,8 @@ class GnomeTestCase(unittest.TestCase):
         self.assertEqual([e[2] for e in probe], [True, False], "the probe click")
 
 
-@not_served_from("mutter", (48,), "the test cannot yet answer GTK 4's remote desktop dialog "
-                 "reliably: its Allow Remote Interaction switch is now and then left off")
 class GnomePortalClicksTest(GnomeTestCase):
     """The real portal: it serves each call in a thread of its own."""
-
-    def granted(self, interval):
-        """A clicker at `interval` ms, wev under the pointer, and the portal's
-        session granted by the dialog in a first --start; returns both. Clicks
-        of that first round may go to the dialog on its way out."""
-        session = self.session
-        clicker = self.start_clicker(interval)
-        wev = self.start_wev()
-        self.assertEqual(session.clicker_calls("CreateSession"), [], "nothing asked before")
-        self.assertEqual(session.command("--start"), (0, ""))
-        clicker.dialog = session.answer_dialog(allow=True)
-        self.assertEqual(session.command("--stop"), (0, ""))
-        session.point_at_wev(wev)
-        self.assert_in_pairs(wait_still(wev), "the first round")
-        return clicker, wev
 
     def clicks_arrive(self, interval, count):
         session = self.session
@@ -147,38 +147,86 @@ class GnomePortalClicksTest(GnomeTestCase):
         self.assert_no_button_down(wev)
 
 
-@not_served_from("mutter", (50,), "the keys the test sends GTK 4's dialog are not answered "
-                 "reliably on GNOME 50 yet")
 class GnomePortalRefusalTest(GnomeTestCase):
     def test_cancel_leaves_the_clicks_to_x_windows_and_asks_no_more(self):
+        """From mutter 50 on, Xwayland sends XTest's input through the same
+        portal: a click through it would make GNOME ask again, for Xwayland,
+        and reach nothing until allowed. There a Cancel means no clicks."""
         session = self.session
+        xtest_asks = version("mutter") >= (50,)
         clicker = self.start_clicker(50)
         target = session.start_target(20, 20, 200, 150)
         session.move_pointer_to(120, 95)
         self.assertEqual(session.command("--start"), (0, ""))
         session.answer_dialog(allow=False)
         session.move_pointer_to(120, 95)
-        wait_until(lambda: len(target.log.presses()) >= 5, 20, "clicks at the X window")
+        refusals = lambda: [l for l in clicker.stderr().splitlines()
+                            if "did not allow remote interaction" in l]
+        wait_until(refusals, 10, "the refusal on standard error")
+        if xtest_asks:
+            self.assertIn("no clicks", refusals()[0])
+            time.sleep(1)  # twenty ticks' time, for clicks that must not come
+            self.assertEqual(target.log.presses(), [], "no click through XTest")
+        else:
+            self.assertIn(REFUSED, refusals()[0])
+            wait_until(lambda: len(target.log.presses()) >= 5, 20, "clicks at the X window")
         self.assertEqual(session.command("--stop"), (0, ""))
-        refusals = lambda: [l for l in clicker.stderr().splitlines() if REFUSED in l]
-        self.assertEqual(len(refusals()), 1, clicker.stderr())
-        self.assertIn("did not allow remote interaction", refusals()[0])
 
         before = len(target.log.presses())
         self.assertEqual(session.command("--start"), (0, ""))
-        wait_until(lambda: len(target.log.presses()) >= before + 5, 20, "clicks again")
+        if xtest_asks:
+            time.sleep(1)
+            self.assertEqual(len(target.log.presses()), before)
+        else:
+            wait_until(lambda: len(target.log.presses()) >= before + 5, 20, "clicks again")
         self.assertEqual(session.command("--stop"), (0, ""))
         self.assertEqual(len(session.clicker_calls("CreateSession")), 1, "asked once")
         self.assertEqual(len(session.dialogs()), 1, "one dialog")
+        self.assertEqual(len(session.monitor.calls("org.freedesktop.impl.portal.RemoteDesktop",
+                                                   "Start")), 1, "nobody else asked either")
         self.assertEqual(len(refusals()), 1, clicker.stderr())
         self.assertEqual(session.button_calls(), 0, "no click to the portal")
 
 
-@not_served_from("mutter", (50,), "clicking started before --start in this test on GNOME 50 "
-                 "(Qt 6.11), not yet explained")
 class GnomeRestoreTokenTest(GnomeTestCase):
-    """The stand-in: the portal here (1.16, remote desktop version 1) has no
-    restore tokens, and shows its dialog on every run."""
+    """The real portal, from remote desktop version 2 on (GNOME 48 and
+    later): the permission given once is kept for the next run by the
+    restore token that the answer to Start carries."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not restores_sessions():
+            raise unittest.SkipTest("this portal (remote desktop version 1) keeps no "
+                                    "permission; GnomeRestoreTokenStandInTest covers the token")
+
+    def test_the_next_run_clicks_without_asking(self):
+        session = self.session
+        first, wev = self.granted(50)
+        with open(os.path.join(session.folders["config"], *TOKEN_FILE)) as f:
+            token = f.read().strip()
+        self.assertTrue(token, "the token kept")
+        first.stop()
+
+        self.start_clicker(50, "second")
+        session.point_at_wev(wev)
+        before = len(wev_buttons(wev))
+        self.assertEqual(session.command("--start"), (0, ""))
+        # No dialog answered: the clicks come by themselves.
+        wait_until(lambda: len(presses(wev_buttons(wev)[before:])) >= 10, 30,
+                   "10 presses at wev without a dialog")
+        self.assertEqual(session.command("--stop"), (0, ""))
+        self.assert_in_pairs(wait_still(wev)[before:], "the next run")
+        select = session.clicker_calls("SelectDevices")
+        self.assertEqual(len(select), 2)
+        self.assertIn(f'string "{token}"', select[1][1], "the second run named the token")
+        self.assertEqual(len(session.dialogs()), 2, "the portal asked its backend twice")
+        self.assertTrue(session.answered(session.dialogs()[1]))
+
+
+class GnomeRestoreTokenStandInTest(GnomeTestCase):
+    """The stand-in, where the portal (1.16 on GNOME 43: remote desktop
+    version 1) has no restore tokens and shows its dialog on every run: the
+    token asked for, kept and named again as the newer portals take it."""
 
     session_class = StandInSession
 

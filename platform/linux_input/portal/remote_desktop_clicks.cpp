@@ -76,13 +76,14 @@ void storeToken(const QString& token) {
 
 class PortalInjection : public QObject, public ClickInjection {
   public:
-    // Where the clicks go once the user has refused: X windows only.
+    // Where the clicks go once the user has refused: X windows only; with
+    // none, nowhere.
     explicit PortalInjection(ClickInjection* refused) : refused_(refused) {}
 
     // No absolute motion: the portal moves the pointer absolutely only over a
     // screen cast stream. The buttons go where the pointer is.
     void moveTo(int x, int y) override {
-        if (state_ == State::Refused) refused_->moveTo(x, y);
+        if (state_ == State::Refused && refused_ != nullptr) refused_->moveTo(x, y);
     }
 
     void inject(unsigned flags, unsigned dx, unsigned dy) override {
@@ -93,7 +94,7 @@ class PortalInjection : public QObject, public ClickInjection {
             case State::Asking:
                 return;
             case State::Refused:
-                refused_->inject(flags, dx, dy);
+                if (refused_ != nullptr) refused_->inject(flags, dx, dy);
                 return;
             case State::Granted:
                 break;
@@ -232,8 +233,9 @@ class PortalInjection : public QObject, public ClickInjection {
 
     void refuse(const QString& why) {
         state_ = State::Refused;
-        std::fprintf(stderr, "%s: %s: clicks reach X11 windows only\n",
-                     program_invocation_short_name, qPrintable(why));
+        std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, qPrintable(why),
+                     refused_ != nullptr ? "clicks reach X11 windows only"
+                                         : "no clicks (this desktop's X server would ask again)");
     }
 
     ClickInjection* refused_;

@@ -12,8 +12,18 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/types.h>
 
 #include "platform/linux_input/providers.h"
 #include "platform/linux_input/repeated_press.h"
@@ -214,6 +224,61 @@ class XTestInjection : public ClickInjection {
 };
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> commandLine(pid_t pid) {
+    std::vector<std::string> arguments;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    for (std::string argument; std::getline(file, argument, '\0');) arguments.push_back(argument);
+    return arguments;
+}
+
+pid_t parentOf(pid_t pid) {
+    // /proc/PID/stat: "pid (name) state ppid ...", the name may hold spaces.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(file), {}};
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(end + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+}  // namespace
+
+bool xtestAsksThePortal() {
+    Display* display = pointerDisplay();
+    if (display == nullptr) return false;
+    // The process that listens on the X socket: the X server, or the
+    // compositor that made the socket and started Xwayland on it (mutter).
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(display), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        peer.pid <= 0)
+        return false;
+    // Our display's name as the server has it on its command line: ":1" of
+    // ":1.0" or "unix:1".
+    std::string name = DisplayString(display);
+    name = name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':'));
+    name = name.substr(0, name.find('.'));
+    const auto serves = [&](pid_t pid) {
+        const std::vector<std::string> arguments = commandLine(pid);
+        return std::find(arguments.begin(), arguments.end(), name) != arguments.end() &&
+               std::find(arguments.begin(), arguments.end(), "-enable-ei-portal") !=
+                   arguments.end();
+    };
+    if (serves(peer.pid)) return true;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (parentOf(std::stoi(pid)) == peer.pid && serves(std::stoi(pid))) return true;
+    }
+    return false;
+}
 
 ClickInjection* xtestInjection() {
     static XTestInjection* injection = nullptr;
