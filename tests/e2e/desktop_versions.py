@@ -1,14 +1,10 @@
-"""Which version of a desktop the tests run on, and the desktop versions whose
-changes the input providers do not follow yet: a test class of such a
-desktop skips there as a whole, with the version and the reason, so that
-ctest reports it skipped (tests/e2e/CMakeLists.txt), while it still runs
-on the versions it serves."""
+"""Which version of a desktop's compositor the tests run on, for the tests
+whose expected behaviour changes with it."""
 
 import functools
 import re
 import shutil
 import subprocess
-import unittest
 
 # The Debian package of each compositor, and its program.
 COMPOSITORS = {
@@ -40,24 +36,3 @@ def version(compositor):
                               capture_output=True, text=True, timeout=30)
         found = _numbers(done.stdout + done.stderr)
     return found
-
-
-def not_served_from(compositor, first, reason):
-    """Class decorator: from version FIRST of COMPOSITOR on, the class skips
-    in setUpClass with REASON; before it, it runs as it is."""
-    def decorate(cls):
-        own = cls.__dict__.get("setUpClass")
-
-        def set_up_class(klass):
-            found = version(compositor)
-            if found is not None and found >= first:
-                raise unittest.SkipTest("%s %s: %s (not served yet)"
-                                        % (compositor, ".".join(map(str, found)), reason))
-            if own is not None:
-                own.__func__(klass)
-            else:
-                super(cls, klass).setUpClass()
-
-        cls.setUpClass = classmethod(set_up_class)
-        return cls
-    return decorate
