@@ -68,8 +68,10 @@ class GnomeTestCase(unittest.TestCase):
 
     def granted(self, interval):
         """A clicker at `interval` ms, wev under the pointer, and the portal's
-        session granted by the dialog in a first --start; returns both. Clicks
-        of that first round may go to the dialog on its way out."""
+        session granted by the dialog in a first --start; returns both. A
+        click of that first round may be cut in two by the dialog on its way
+        out (its press on the dialog, its release on wev): only no button
+        may be left down."""
         session = self.session
         clicker = self.start_clicker(interval)
         wev = self.start_wev()
@@ -78,7 +80,8 @@ class GnomeTestCase(unittest.TestCase):
         clicker.dialog = session.answer_dialog(allow=True)
         self.assertEqual(session.command("--stop"), (0, ""))
         session.point_at_wev(wev)
-        self.assert_in_pairs(wait_still(wev), "the first round")
+        wait_still(wev)
+        self.assert_no_button_down(wev)
         return clicker, wev
 
     def assert_in_pairs(self, events, what):
