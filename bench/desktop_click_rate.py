@@ -72,7 +72,7 @@ def measure_gnome(interval, count):
         if notches:
             focus = lambda: int(session.run([harness.tool("x-probe"), "focus"]).strip(), 16)
             harness.wait_until(lambda: focus() == clicker.window, 10, "the clicker's focus")
-            session.x_key("Tab", *["Down"] * notches, "shift+Tab")
+            session.choose_rate(clicker.window, notches)
         wev = session.start_wev()
         session.point_at_wev(wev)
         # The portal's session first, granted in its dialog, so that the

@@ -42,7 +42,7 @@ PORTAL = "org.freedesktop.portal.Desktop"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 INPUT = "com.brivolt.MutterRemote"
 LEFT = 272  # BTN_LEFT
-KEYSYMS = {"Tab": 0xff09, "Down": 0xff54, "shift": 0xffe1}
+KEYSYMS = {"Tab": 0xff09, "Up": 0xff52, "Down": 0xff54, "shift": 0xffe1}
 DIALOG_ACCESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_access.py")
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -149,6 +149,7 @@ class GnomeSession(DesktopSession):
         self.spawn([tool("mutter-remote"), "input", "--out", self.input_log.path], "input")
         wait_until(self.input_log.lines, 10, "the test's input to be ready")
         self.input_path = "/"
+        self.wake_keyboard()
 
     def _start_portal(self):
         self.monitor = BusMonitor(os.path.join(self.artifacts, "bus.log"))
@@ -214,6 +215,14 @@ class GnomeSession(DesktopSession):
         self.move_pointer_by(-2 * width, -2 * height)
         self.move_pointer_by(x, y)
 
+    def wake_keyboard(self):
+        """mutter's virtual keyboard comes with its first key, which is lost,
+        and a new keyboard brings the X clients a new key map, which they
+        take in a while: the keys sent in that while are lost too. A Shift
+        at the start of the session, before any X client, and there is none."""
+        self._input("Key", f"uint32:{KEYSYMS['shift']}", "boolean:true")
+        self._input("Key", f"uint32:{KEYSYMS['shift']}", "boolean:false")
+
     def x_key(self, *keys):
         """Keys for the window that has the focus, such as "Tab" or
         "shift+Tab", through mutter's own keyboard: from mutter 50 on, the
@@ -224,6 +233,19 @@ class GnomeSession(DesktopSession):
                 self._input("Key", f"uint32:{keysym}", "boolean:true")
             for keysym in reversed(keysyms):
                 self._input("Key", f"uint32:{keysym}", "boolean:false")
+
+    def choose_rate(self, window, notches):
+        """The clicker's rate box `notches` items down with the keyboard, as
+        a user would (Tab, Down..., Shift+Tab), and seen changed, the kind
+        box not."""
+        boxes = lambda: (self.grab(window, "组合框1"), self.grab(window, "组合框2"))
+        before = wait_until(lambda: (lambda a, b: a == b and a)(boxes(), boxes()), 10,
+                            "the boxes to be painted", interval=0.2)
+        self.x_key("Tab", *["Down"] * notches, "shift+Tab")
+        after = wait_until(lambda: (lambda now: now[1] != before[1] and now)(boxes()), 5,
+                           "the rate box to change", interval=0.1)
+        if after[0] != before[0]:
+            raise AssertionError("the keys changed the kind box too")
 
     def probe_click(self):
         """A left click of the test's own, through mutter."""
@@ -375,6 +397,7 @@ class StandInSession(GnomeSession):
         self.spawn([tool("mutter-remote"), "portal", "--out", self.portal_log.path]
                    + (["--global-shortcuts"] if self.global_shortcuts else []), "portal")
         wait_until(lambda: self.portal_log.lines(), 10, "the portal stand-in to be ready")
+        self.wake_keyboard()
 
     def portal_steps(self):
         return [" ".join(w) for w in self.portal_log.lines() if w[0] != "button"]

@@ -58,7 +58,7 @@ class GnomeTestCase(unittest.TestCase):
             wait_until(lambda: focus() == clicker.window or self.session.run(
                 ["xdotool", "windowactivate", str(clicker.window)], check=False) and False,
                        10, f"{name} to have the focus", interval=0.3)
-            self.session.x_key("Tab", "Down", "shift+Tab")
+            self.session.choose_rate(clicker.window, 1)
         return clicker
 
     def start_wev(self):
@@ -118,6 +118,10 @@ class GnomePortalClicksTest(GnomeTestCase):
               f"releases received")
         self.assert_in_pairs(events, f"at {interval} ms")
         self.assertEqual(len(events), sent, "every button event sent reached wev")
+        if interval > 1:  # the rate chosen, not 1 ms: the median press to press
+            times = sorted(e[3] for e in presses(events))
+            gaps = sorted(b - a for a, b in zip(times, times[1:]))
+            self.assertAlmostEqual(gaps[len(gaps) // 2], interval, delta=interval / 5)
         self.assert_no_button_down(wev)
 
         # The dialog was the clicker window's, and the desktop tied it to it
