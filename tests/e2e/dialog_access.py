@@ -1,13 +1,14 @@
-"""Answers the GNOME portal's "Remote desktop" dialog through the
-accessibility bus (AT-SPI), as a screen reader user would: the dialog's
-"Allow remote interaction" switch turned on, then Share; or Cancel.
-Run as a program of its own (an unresponsive application can block an
-AT-SPI call: the caller gives it a deadline), with the session's bus.
+"""Answers a GNOME dialog through the accessibility bus (AT-SPI), as a
+screen reader user would: the portal's "Remote desktop" dialog (its "Allow
+remote interaction" switch turned on, then Share), or gnome-control-center's
+"Add Keyboard Shortcuts" dialog for the global shortcuts portal (Add); or
+Cancel. Run as a program of its own (an unresponsive application can block
+an AT-SPI call: the caller gives it a deadline), with the session's bus.
 
-Usage: dialog_access.py allow|cancel|tree
+Usage: dialog_access.py allow|cancel|tree [remote-desktop|shortcuts]
 Prints one line: "absent" (no such dialog yet), "switch off", "switch on",
 or "pressed <button>" once it has pressed one; tree: what it sees of the
-dialog, on standard error. The dialog is GTK 3's
+dialog, on standard error. The remote desktop dialog is GTK 3's
 (xdg-desktop-portal-gnome 43) or GTK 4's with libadwaita (44 and later): the
 switch is a toggle button, a switch or a switch row, the buttons push
 buttons; each is found by its role and its label's words, not its place."""
@@ -19,7 +20,12 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-PORTAL_APPLICATION = "xdg-desktop-portal-gnome"
+# Each dialog: the words of its application's name and of its title, the
+# button that allows, and whether that needs the switch on first.
+DIALOGS = {
+    "remote-desktop": ("xdg-desktop-portal-gnome", "remote desktop", "share", True),
+    "shortcuts": ("global-shortcuts-provider", "keyboard shortcuts", "add", False),
+}
 # Roles of an on/off control; SWITCH is newer than AT-SPI 2.46 (Debian 12).
 TOGGLES = {getattr(Atspi.Role, name) for name in ("TOGGLE_BUTTON", "SWITCH", "CHECK_BOX")
            if hasattr(Atspi.Role, name)}
@@ -39,16 +45,16 @@ def descendants(accessible, depth=0):
             yield from descendants(child, depth + 1)
 
 
-def dialog():
-    """The portal's visible "Remote desktop" window, or None."""
+def dialog(application_words, title_words):
+    """The application's visible dialog of that title, or None."""
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         application = desktop.get_child_at_index(i)
-        if application is None or PORTAL_APPLICATION not in words(application):
+        if application is None or application_words not in words(application):
             continue
         for j in range(application.get_child_count()):
             window = application.get_child_at_index(j)
-            if (window is not None and "remote desktop" in words(window)
+            if (window is not None and title_words in words(window)
                     and window.get_state_set().contains(Atspi.StateType.SHOWING)):
                 return window
     return None
@@ -100,31 +106,32 @@ def tree(window):
               " ".join(states), file=sys.stderr)
 
 
-def main(what):
-    window = dialog()
+def main(what, which="remote-desktop"):
+    application_words, title_words, allow_label, needs_switch = DIALOGS[which]
+    window = dialog(application_words, title_words)
     if window is None:
         print("absent")
         return
     if what == "tree":
         tree(window)
         return
-    toggle = switch(window)
     if what == "cancel":
         press(button(window, "cancel"))
         print("pressed cancel")
         return
-    on = toggle is not None and checked(toggle)
+    toggle = switch(window) if needs_switch else None
+    on = not needs_switch or (toggle is not None and checked(toggle))
     if what == "allow" and toggle is not None and not on:
         press(toggle)
         on = checked(toggle)
     if what == "allow" and on:
-        share = button(window, "share")
-        if share is not None and share.get_state_set().contains(Atspi.StateType.SENSITIVE):
-            press(share)
-            print("pressed share")
+        allow = button(window, allow_label)
+        if allow is not None and allow.get_state_set().contains(Atspi.StateType.SENSITIVE):
+            press(allow)
+            print("pressed " + allow_label)
             return
     print("switch on" if on else "switch off")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:3])

@@ -24,10 +24,12 @@ On GNOME 48 and 50 (portal 1.20 and 1.22, xdg-desktop-portal-gnome 48 and
 Wayland window. Their global shortcuts portal binds
 keys through gnome-shell (org.gnome.Shell's accelerator grabs) after a
 dialog of gnome-control-center's shortcuts provider, neither of which runs
-here: the real portal refuses the binding, and the program falls back to the
-command line, which these tests use. The stand-in still covers the shortcuts
-themselves, and restore tokens (the real dialog's answer for a session with
-the pointer only carried none).
+beside mutter alone: there the real portal refuses the binding, and the
+program falls back to the command line, which these tests use. ShellSession
+runs that chain whole, on gnome-shell. The stand-in covers the shortcuts
+beside the remote desktop session where the portal has none, and restore
+tokens (the real dialog's answer for a session with the pointer only
+carried none).
 """
 
 import os
@@ -42,7 +44,7 @@ PORTAL = "org.freedesktop.portal.Desktop"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 INPUT = "com.brivolt.MutterRemote"
 LEFT = 272  # BTN_LEFT
-KEYSYMS = {"Tab": 0xff09, "Up": 0xff52, "Down": 0xff54, "shift": 0xffe1}
+KEYSYMS = {"Tab": 0xff09, "Down": 0xff54, "shift": 0xffe1, "F7": 0xffc4, "F8": 0xffc5}
 DIALOG_ACCESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_access.py")
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -151,13 +153,15 @@ class GnomeSession(DesktopSession):
         self.input_path = "/"
         self.wake_keyboard()
 
+    # What the bus monitor records.
+    monitored = ["type='method_call',interface='org.freedesktop.portal.RemoteDesktop'",
+                 "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',"
+                 "member='Start'",
+                 "type='signal',interface='org.freedesktop.portal.Request'"]
+
     def _start_portal(self):
         self.monitor = BusMonitor(os.path.join(self.artifacts, "bus.log"))
-        self.spawn(["dbus-monitor", "--session",
-                    "type='method_call',interface='org.freedesktop.portal.RemoteDesktop'",
-                    "type='method_call',interface='org.freedesktop.impl.portal.RemoteDesktop',"
-                    "member='Start'",
-                    "type='signal',interface='org.freedesktop.portal.Request'"],
+        self.spawn(["dbus-monitor", "--session", *self.monitored],
                    "monitor", stdout_path=self.monitor.path)
         wait_until(lambda: "NameAcquired" in text(self.monitor.path), 10,
                    "the bus monitor")
@@ -168,12 +172,16 @@ class GnomeSession(DesktopSession):
         # bus only).
         self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "a11y-bus")
         self.wait_for_name("org.a11y.Bus")
+        self._start_dialog_services()
         # With the X display, so that it can tie its dialogs to X windows.
         self.portal_gnome = self.spawn(["/usr/libexec/xdg-desktop-portal-gnome"],
                                        "portal-gnome")
         self.wait_for_name("org.freedesktop.impl.portal.desktop.gnome")
         self.spawn(["/usr/libexec/xdg-desktop-portal"], "portal")
         self.wait_for_name(PORTAL)
+
+    def _start_dialog_services(self):
+        """What shows the backend's other dialogs, where the session has it."""
 
     def names(self):
         out = self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -332,17 +340,22 @@ class GnomeSession(DesktopSession):
                                         "NotifyPointerButton")
 
     # --- windows -------------------------------------------------------------------------
-    def start_wev(self, name="wev"):
+    def start_wev(self, name="wev", keyboard=False):
         """wev, a native Wayland window that logs what it receives, mapped in
         the middle of the screen (center-new-windows); its button events by
-        wev_buttons."""
+        wev_buttons, with keyboard its keyboard focus and keys too."""
         path = os.path.join(self.artifacts, name + ".log")
-        wev = self.spawn(["stdbuf", "-oL", "wev", "-f", "wl_pointer:button", "-f",
-                          "wl_pointer:enter", "-f", "xdg_toplevel:configure"], name,
-                         stdout_path=path)
+        logged = ["wl_pointer:button", "wl_pointer:enter", "xdg_toplevel:configure"]
+        if keyboard:
+            logged += ["wl_keyboard:enter", "wl_keyboard:leave", "wl_keyboard:key"]
+        wev = self.spawn(["stdbuf", "-oL", "wev", *[a for f in logged for a in ("-f", f)]],
+                         name, stdout_path=path)
         wev.log = LineLog(path)
-        wait_until(lambda: wev_size(wev), 10, "wev to be mapped")
+        self._wait_mapped(wev)
         return wev
+
+    def _wait_mapped(self, wev):
+        wait_until(lambda: wev_size(wev), 10, "wev to be mapped")
 
     def point_at_wev(self, wev):
         """The pointer over wev, near its top left corner: away from the
@@ -364,6 +377,16 @@ def restores_sessions():
                              capture_output=True, text=True).stdout
     found = re.match(r"(?:\d+:)?(\d+)\.(\d+)", version)
     return found is not None and (int(found.group(1)), int(found.group(2))) >= (1, 17)
+
+
+def offers_global_shortcuts():
+    """Whether the installed xdg-desktop-portal-gnome has the global shortcuts
+    portal (48 and later), by its portal file."""
+    try:
+        with open("/usr/share/xdg-desktop-portal/portals/gnome.portal") as f:
+            return "org.freedesktop.impl.portal.GlobalShortcuts" in f.read()
+    except FileNotFoundError:
+        return False
 
 
 def wev_buttons(wev):
@@ -405,3 +428,151 @@ class StandInSession(GnomeSession):
     def press_shortcut(self, shortcut):
         """The desktop's report of a press of a bound global shortcut."""
         self.dbus(PORTAL, PORTAL_PATH, f"{INPUT}.Activate", f"string:{shortcut}")
+
+
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+SHORTCUTS_PROVIDER = "/usr/libexec/gnome-control-center-global-shortcuts-provider"
+
+
+class ShellSession(GnomeSession):
+    """The whole global shortcuts chain of GNOME 48 and later: gnome-shell
+    (`gnome-shell --headless --wayland --virtual-monitor WxH`, mutter inside)
+    instead of mutter alone, which grabs the keys for xdg-desktop-portal-gnome
+    (org.gnome.Shell's GrabAccelerators) and reports their presses, and
+    gnome-control-center's shortcuts provider, whose "Add Keyboard Shortcuts"
+    dialog the test answers through the accessibility bus as it does the
+    remote desktop one. gnome-shell asks logind and others on the system bus:
+    a system bus of the session's own, with nobody on it. It names its X
+    display only to gnome-session (org.gnome.SessionManager's Setenv), which
+    does not run here: a bus monitor reads it from those calls."""
+
+    monitored = GnomeSession.monitored + [
+        "type='method_call',interface='org.freedesktop.portal.GlobalShortcuts'",
+        "type='signal',interface='org.freedesktop.portal.GlobalShortcuts'",
+        "type='method_call',interface='org.gnome.Shell',member='GrabAccelerators'",
+        "type='method_call',interface='org.gnome.Shell',member='UngrabAccelerators'"]
+
+    def _prepare(self):
+        super()._prepare()
+        # The test's pointer comes to a place by way of the top left corner:
+        # no hot corner there to open the overview.
+        with open(os.path.join(self.folders["config"], "glib-2.0", "settings", "keyfile"),
+                  "a") as f:
+            f.write("[org/gnome/desktop/interface]\nenable-hot-corners=false\n")
+        socket = os.path.join(self.workdir, "system_bus_socket")
+        self.system_bus_config = os.path.join(self.workdir, "system-bus.conf")
+        with open(self.system_bus_config, "w") as f:
+            f.write(SYSTEM_BUS_CONFIG.format(socket=socket))
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + socket
+
+    def _start_bus(self):
+        super()._start_bus()
+        with open(os.path.join(self.artifacts, "system-bus.err"), "wb") as log:
+            self.add_server(subprocess.Popen(
+                ["dbus-daemon", "--config-file", self.system_bus_config, "--nofork"],
+                env=self.env, stdout=subprocess.DEVNULL, stderr=log, start_new_session=True))
+
+    def _start_compositor(self):
+        width, height = SCREEN
+        setenv = LineLog(os.path.join(self.artifacts, "setenv.log"))
+        self.spawn(["dbus-monitor", "--session",
+                    "type='method_call',interface='org.gnome.SessionManager',member='Setenv'"],
+                   "setenv-monitor", stdout_path=setenv.path)
+        wait_until(lambda: "NameAcquired" in text(setenv.path), 10, "the Setenv monitor")
+        self.shell = shell = self.spawn(
+            ["gnome-shell", "--headless", "--wayland", "--virtual-monitor", f"{width}x{height}",
+             "--wayland-display", "wayland-clicker"], "gnome-shell")
+
+        def named():
+            if not shell.running():
+                raise AssertionError(f"gnome-shell ended: {shell.stderr()[-2000:]}")
+            found = dict(re.findall(r'member=Setenv\n\s+string "([^"]*)"\n\s+string "([^"]*)"',
+                                    text(setenv.path)))
+            return found if "WAYLAND_DISPLAY" in found else None
+
+        found = wait_until(named, 30, "gnome-shell to name its displays")
+        for variable in ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"):
+            if variable in found:
+                self.env[variable] = found[variable]
+        # It starts in the overview, where the keys it grabs for others do
+        # not work: leaving it once it has started, as a user would.
+        wait_until(lambda: "GNOME Shell started" in shell.stderr(), 30, "gnome-shell to start")
+        shell_property = lambda method, *arguments: self.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+             "/org/gnome/Shell", f"org.freedesktop.DBus.Properties.{method}",
+             "string:org.gnome.Shell", "string:OverviewActive", *arguments], check=False)
+        wait_until(lambda: "boolean false" in shell_property("Get")
+                   or shell_property("Set", "variant:boolean:false") and False,
+                   20, "gnome-shell to leave the overview", interval=0.3)
+        self._start_input()  # which wakes mutter's keyboard
+        self._start_portal()
+
+    def _start_dialog_services(self):
+        self.spawn([SHORTCUTS_PROVIDER], "shortcuts-provider")
+        self.wait_for_name("org.gnome.Settings.GlobalShortcutsProvider")
+
+    def answer_shortcuts_dialog(self, allow=True, timeout=30):
+        """Presses Add, or Cancel, in the provider's dialog, through the
+        accessibility bus."""
+        steps = []
+
+        def answer():
+            done = subprocess.run(["/usr/bin/python3", DIALOG_ACCESS,
+                                   "allow" if allow else "cancel", "shortcuts"],
+                                  env=self.env, capture_output=True, text=True, timeout=20)
+            steps.append(done.stdout.strip() or done.stderr.strip()[-200:])
+            return steps[-1].startswith("pressed")
+
+        try:
+            wait_until(answer, timeout, "the shortcuts dialog's answer", interval=0.5)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the dialog seen as {steps[-3:]}") from None
+
+    def _wait_mapped(self, wev):
+        """gnome-shell maps wev at wev's own size without the focus: one
+        configure, of 0 x 0. The pointer at the screen's middle, where wev is
+        centred, finds it once mapped, and a click there gives it the focus,
+        and with that a configure of its size."""
+        width, height = SCREEN
+        wait_until(lambda: "configure:" in text(wev.log.path), 10, "wev to be configured")
+        wait_until(lambda: self.move_pointer_to(width // 2, height // 2)
+                   or "wl_pointer] enter" in text(wev.log.path), 10, "wev to be mapped",
+                   interval=0.3)
+        self.probe_click()
+        wait_until(lambda: wev_size(wev), 10, "wev to have the focus")
+
+    def bind_response(self):
+        """The portal's answer to the clicker's BindShortcuts, once it has
+        come: (response code, argument lines), else None."""
+        calls = self.monitor.calls("org.freedesktop.portal.GlobalShortcuts", "BindShortcuts")
+        token = calls and re.search(r'"handle_token"\s+variant\s+string "([^"]+)"', calls[0][1])
+        if not token:
+            return None
+        for f, args in self.monitor.messages():
+            if (f["kind"] == "signal" and f.get("member") == "Response"
+                    and f.get("path", "").endswith("/" + token.group(1))):
+                return int(re.search(r"uint32 (\d+)", args).group(1)), args
+        return None
+
+    def wev_keys(self, wev):
+        """The keys wev received, as (key code, pressed)."""
+        return [(int(code), state == "1") for code, state in re.findall(
+            r"wl_keyboard\] key: serial: \d+; time: \d+; key: (\d+); state: (\d)",
+            text(wev.log.path))]
+
+    def wev_focused(self, wev):
+        """Whether wev's window is the active one, by its last configure."""
+        last = text(wev.log.path).rpartition("xdg_toplevel] configure:")[2]
+        return "activated" in re.split(r"\n\[", last)[0]

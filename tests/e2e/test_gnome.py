@@ -4,10 +4,13 @@ with the portal's dialog when clicking first starts, and the permission kept
 for the next run where the portal keeps it (GNOME 48 and later); the refusal;
 --start and --stop on the command line for the keys that GNOME 43 does not give.
 
+F7 and F8 through the real global shortcuts chain where the portal has it
+(GNOME 48 and later): gnome-shell, which grabs the keys, and
+gnome-control-center's dialog, which adds them (ShellSession).
+
 The portal stand-in (StandInSession) is only for what the real chain cannot
 do here: restore tokens on GNOME 43's portal (1.16, remote desktop version 1),
-and the global shortcuts portal, whose keys GNOME binds through gnome-shell
-and gnome-control-center, neither of which runs here."""
+and the global shortcuts portal on GNOME 43, which has none."""
 
 import os
 import subprocess
@@ -16,7 +19,8 @@ import time
 import unittest
 
 from desktop_versions import version
-from gnome import LEFT, GnomeSession, StandInSession, restores_sessions, wev_buttons
+from gnome import (LEFT, GnomeSession, ShellSession, StandInSession, offers_global_shortcuts,
+                   restores_sessions, wev_buttons)
 from harness import tool, wait_until
 
 TOKEN_FILE = ("brivolt-clicker", "remote-desktop-token")
@@ -300,6 +304,82 @@ class GnomeShortcutsTest(GnomeTestCase):
         wait_until(lambda: any(s.startswith("close ") for s in session.portal_steps()), 10,
                    "the shortcuts session to be closed")
         self.assertTrue(second.running())
+
+
+class GnomeRealShortcutsTest(GnomeTestCase):
+    """The real global shortcuts chain (GNOME 48 and later): gnome-shell
+    grabs F7 and F8 for the portal once the user has added them in
+    gnome-control-center's dialog, and reports their presses, here typed
+    through mutter's own keyboard while a native window has the focus."""
+
+    session_class = ShellSession
+
+    @classmethod
+    def setUpClass(cls):
+        if not offers_global_shortcuts():
+            raise unittest.SkipTest("this xdg-desktop-portal-gnome (before 48) has no global "
+                                    "shortcuts portal; GnomeShortcutsTest covers the keys")
+
+    def test_f7_and_f8_typed_into_a_native_window(self):
+        session = self.session
+        clicker = session.start_clicker()
+        session.answer_shortcuts_dialog()
+        grabbed = lambda: session.monitor.calls("org.gnome.Shell", "GrabAccelerators")
+        wait_until(grabbed, 10, "gnome-shell to grab the keys")
+        self.assertIn('string "F7"', grabbed()[0][1])
+        self.assertIn('string "F8"', grabbed()[0][1])
+        response, results = wait_until(session.bind_response, 10, "the answer to BindShortcuts")
+        self.assertIn('string "Press F7"', results, "the bound keys in the answer")
+        self.assertNotIn("global shortcuts portal", clicker.stderr(),
+                         f"the clicker kept the keys bound (answered {response})")
+        wev = session.start_wev(keyboard=True)
+        session.point_at_wev(wev)
+        wait_until(lambda: session.wev_focused(wev), 10, "wev to have the keyboard")
+        self.assertEqual(session.clicker_calls("CreateSession"), [], "no clicks before F7")
+
+        session.x_key("F7")
+        session.answer_dialog(allow=True)
+        wait_until(lambda: len(presses(wev_buttons(wev))) >= 20, 30, "clicks after F7")
+        session.x_key("F8")
+        wait_still(wev)  # the first round's clicks may go to the dialog on its way out
+
+        # Again, with the permission kept: no dialog, and every click at wev.
+        sent_before, before = session.button_calls(), len(wev_buttons(wev))
+        session.x_key("F7")
+        wait_until(lambda: len(presses(wev_buttons(wev)[before:])) >= 100, 30,
+                   "clicks after the second F7")
+        session.x_key("F8")
+        events = wait_still(wev)[before:]
+        self.assert_in_pairs(events, "after the second F8")
+        self.assertEqual(len(events), session.button_calls() - sent_before,
+                         "every button event sent reached wev")
+        self.assert_no_button_down(wev)
+        self.assertEqual(len(session.dialogs()), 1, "one dialog")
+        self.assertEqual(session.wev_keys(wev), [], "F7 and F8 went to gnome-shell, not wev")
+        self.assertNotIn("global shortcuts portal", clicker.stderr())
+
+        # The keys go with the clicker: F7 reaches wev then.
+        clicker.stop()
+        wait_until(lambda: session.monitor.calls("org.gnome.Shell", "UngrabAccelerators"), 10,
+                   "gnome-shell to let the keys go")
+        session.x_key("F7")
+        wait_until(lambda: session.wev_keys(wev), 10, "F7 at wev")
+
+    def test_cancel_in_the_shortcuts_dialog_leaves_the_keys_to_x_windows(self):
+        session = self.session
+        clicker = session.start_clicker()
+        session.answer_shortcuts_dialog(allow=False)
+        fallback = lambda: [l for l in clicker.stderr().splitlines()
+                            if "global shortcuts portal did not bind the keys" in l]
+        wait_until(fallback, 10, "the fallback on standard error")
+        wev = session.start_wev(keyboard=True)
+        session.point_at_wev(wev)
+        wait_until(lambda: session.wev_focused(wev), 10, "wev to have the keyboard")
+        session.x_key("F7")
+        wait_until(lambda: session.wev_keys(wev), 10, "F7 at wev, grabbed by nobody")
+        self.assertEqual(session.monitor.calls("org.gnome.Shell", "GrabAccelerators"), [])
+        self.assertEqual(session.clicker_calls("CreateSession"), [], "no clicks asked for")
+        self.assertEqual(len(fallback()), 1, clicker.stderr())
 
 
 class GnomeCommandLineTest(unittest.TestCase):

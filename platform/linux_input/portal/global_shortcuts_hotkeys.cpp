@@ -162,14 +162,22 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
                   {QStringLiteral("preferred_trigger"),
                    triggerOf(shortcut.modifiers, shortcut.virtualKey)}}});
         }
+        const auto answered = [this](uint response, const QVariantMap& results) {
+            if (!bound(response, results)) fallBack("did not bind the keys");
+        };
         const bool called = requests_.request(kGlobalShortcuts, QStringLiteral("BindShortcuts"),
                                               {QVariant::fromValue(QDBusObjectPath(session_)),
                                                QVariant::fromValue(shortcuts), QString()},
-                                              {}, [this](uint response, const QVariantMap&) {
-                                                  if (response != 0)
-                                                      fallBack("did not bind the keys");
-                                              });
+                                              {}, answered);
         if (!called) fallBack("did not bind the keys");
+    }
+
+    // Whether the desktop bound the keys. xdg-desktop-portal-gnome 48 answers
+    // a binding that gnome-shell made with a response code it never sets
+    // (49 sets it); its results name the shortcuts only once they are bound,
+    // and never after a refusal or a cancel.
+    static bool bound(uint response, const QVariantMap& results) {
+        return response == 0 || (response != 1 && results.contains(QStringLiteral("shortcuts")));
     }
 
     // The keys asked for so far to the fallback, and the later ones too.
