@@ -328,6 +328,8 @@ class GnomeRealShortcutsTest(GnomeTestCase):
         wait_until(grabbed, 10, "gnome-shell to grab the keys")
         self.assertIn('string "F7"', grabbed()[0][1])
         self.assertIn('string "F8"', grabbed()[0][1])
+        binds = session.monitor.calls("org.freedesktop.portal.GlobalShortcuts", "BindShortcuts")
+        self.assertIn(f'string "x11:{clicker.window:x}"', binds[0][1], "the dialog's parent")
         response, results = wait_until(session.bind_response, 10, "the answer to BindShortcuts")
         self.assertIn('string "Press F7"', results, "the bound keys in the answer")
         self.assertNotIn("global shortcuts portal", clicker.stderr(),

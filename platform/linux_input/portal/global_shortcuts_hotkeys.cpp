@@ -167,7 +167,8 @@ class PortalShortcuts : public QObject, public HotkeyGrabs {
         };
         const bool called = requests_.request(kGlobalShortcuts, QStringLiteral("BindShortcuts"),
                                               {QVariant::fromValue(QDBusObjectPath(session_)),
-                                               QVariant::fromValue(shortcuts), QString()},
+                                               QVariant::fromValue(shortcuts),
+                                               PortalRequests::parentWindow()},
                                               {}, answered);
         if (!called) fallBack("did not bind the keys");
     }

@@ -7,6 +7,7 @@
 
 #include "platform/linux_input/app_id.h"
 #include "platform/linux_input/portal/portal_requests.h"
+#include "platform/linux_input/providers.h"
 #include "platform/linux_input/session_bus.h"
 
 namespace ws::linux_input {
@@ -106,6 +107,11 @@ void PortalRequests::onResponse(uint response, const QVariantMap& results) {
     Answer answer = std::move(answer_);
     answer_ = nullptr;
     if (answer) answer(response, results);
+}
+
+QString PortalRequests::parentWindow() {
+    const std::uint32_t window = host().mainWindow();
+    return window != 0 ? QStringLiteral("x11:%1").arg(window, 0, 16) : QString();
 }
 
 }  // namespace ws::linux_input

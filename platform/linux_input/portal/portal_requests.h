@@ -47,6 +47,10 @@ class PortalRequests : public QObject {
     // on portals that build a session's path from its token alone.
     static QString newToken();
 
+    // The parent_window argument that ties the desktop's dialog to the
+    // clicker's window ("x11:<id>"), or none while it has no window.
+    static QString parentWindow();
+
   private slots:
     void onResponse(uint response, const QVariantMap& results);
 

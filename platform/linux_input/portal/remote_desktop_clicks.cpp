@@ -170,10 +170,8 @@ class PortalInjection : public QObject, public ClickInjection {
 
     void start() {
         // The dialog belongs to the clicker's window, as the desktop shows it.
-        const std::uint32_t window = host().mainWindow();
-        const QString parent =
-            window != 0 ? QStringLiteral("x11:%1").arg(window, 0, 16) : QString();
-        request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(session_)), parent},
+        request(QStringLiteral("Start"),
+                {QVariant::fromValue(QDBusObjectPath(session_)), PortalRequests::parentWindow()},
                 {}, [this](const QVariantMap& results) {
                     // Shared without "Allow remote interaction": the portal
                     // would take the button events and drop them.
