@@ -36,6 +36,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 
 from desktop import SCREEN, DesktopSession
 from harness import LineLog, tool, wait_until
@@ -44,7 +45,8 @@ PORTAL = "org.freedesktop.portal.Desktop"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 INPUT = "com.brivolt.MutterRemote"
 LEFT = 272  # BTN_LEFT
-KEYSYMS = {"Tab": 0xff09, "Down": 0xff54, "shift": 0xffe1, "F7": 0xffc4, "F8": 0xffc5}
+KEYSYMS = {"Tab": 0xff09, "Up": 0xff52, "Down": 0xff54, "shift": 0xffe1, "F7": 0xffc4,
+           "F8": 0xffc5}
 DIALOG_ACCESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_access.py")
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -243,16 +245,31 @@ class GnomeSession(DesktopSession):
                 self._input("Key", f"uint32:{keysym}", "boolean:false")
 
     def choose_rate(self, window, notches):
-        """The clicker's rate box `notches` items down with the keyboard, as
-        a user would (Tab, Down..., Shift+Tab), and seen changed, the kind
-        box not."""
+        """The clicker's rate box `notches` items down from its first with
+        the keyboard, as a user would, and seen changed, the kind box not.
+        Keys that come before mutter has handed the window the keyboard are
+        lost, so each step is one that may go again: Down for the kind box,
+        which has the focus first, until the box has moved (the keys arrive),
+        then Ups to its first item; then Tab, Ups to the rate box's first
+        item, the Downs, and Shift+Tab. The boxes are compared with how they
+        look with the keyboard, which draws the focused one otherwise."""
         boxes = lambda: (self.grab(window, "组合框1"), self.grab(window, "组合框2"))
-        before = wait_until(lambda: (lambda a, b: a == b and a)(boxes(), boxes()), 10,
-                            "the boxes to be painted", interval=0.2)
-        self.x_key("Tab", *["Down"] * notches, "shift+Tab")
-        after = wait_until(lambda: (lambda now: now[1] != before[1] and now)(boxes()), 5,
-                           "the rate box to change", interval=0.1)
-        if after[0] != before[0]:
+        settled = lambda: (lambda a, b: a == b and a)(boxes(), boxes())
+        painted = wait_until(settled, 10, "the boxes to be painted", interval=0.2)
+        moved = wait_until(lambda: self.x_key("Down") or (lambda now: now[0] != painted[0]
+                                                           and now)(boxes()), 10,
+                           "a key to reach the clicker", interval=0.5)
+        # Back at the first item: changed from where the Down left it, or
+        # unchanged a while if what moved was the focus's look, not the item.
+        self.x_key(*["Up"] * 4)
+        ups = time.monotonic()
+        first = wait_until(lambda: (lambda now: now and (now[0] != moved[0] or
+                                                         time.monotonic() - ups > 0.5) and now)(
+                               settled()), 5, "the kind box back at its first item", interval=0.1)
+        self.x_key("Tab", *["Up"] * 4, *["Down"] * notches, "shift+Tab")
+        wait_until(lambda: boxes()[1] != first[1], 5, "the rate box to change", interval=0.1)
+        after = wait_until(settled, 5, "the boxes to settle", interval=0.1)
+        if after[0] != first[0]:
             raise AssertionError("the keys changed the kind box too")
 
     def probe_click(self):
