@@ -206,15 +206,25 @@ class KeysAtTargetCase(ClickerTestCase):
             raise AssertionError(f"key {key} did not stop the clicking") from None
 
     def _passes_through(self, target, key):
-        """The key reaches the focused target and starts nothing."""
-        self._focus(target)
-        keys, presses = len(target.log.keys()), len(target.log.presses())
-        self.session.key(key)
-        try:
-            wait_until(lambda: len(target.log.keys()) > keys, 5, f"key {key} at the target")
-        except AssertionError:
-            raise AssertionError(f"key {key} never reached the target, which has had "
-                                 f"{len(target.log.presses()) - presses} clicks since") from None
+        """The key reaches the focused target and starts nothing. A window
+        manager busy with a new window may take the focus from the target
+        right after giving it back: where the key went to the window that
+        then had the focus, it goes again."""
+        presses = len(target.log.presses())
+        for attempt in range(3):
+            self._focus(target)
+            keys = len(target.log.keys())
+            self.session.key(key)
+            try:
+                wait_until(lambda: len(target.log.keys()) > keys, 5, f"key {key} at the target")
+                break
+            except AssertionError:
+                focus_moved = self.session.focus() != target.window
+                if len(target.log.presses()) > presses or not focus_moved or attempt == 2:
+                    raise AssertionError(f"key {key} never reached the target, which has had "
+                                         f"{len(target.log.presses()) - presses} clicks since"
+                                         f"{' (the focus had moved)' if focus_moved else ''}"
+                                         ) from None
         wait_quiet(target.log, 0.3)
         self.assertEqual(len(target.log.presses()), presses, f"key {key} started clicking")
 
