@@ -49,16 +49,19 @@ KEYSYMS = {"Tab": 0xff09, "Up": 0xff52, "Down": 0xff54, "shift": 0xffe1, "F7": 0
            "F8": 0xffc5}
 DIALOG_ACCESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dialog_access.py")
 
+# A bus of the session's own (type session or system) on which anyone may
+# own any name, call and watch anything.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir={folder}</listen>
+  <type>{type}</type>
+  <listen>{listen}</listen>
   <auth>EXTERNAL</auth>
   <servicedir>{services}</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
+    <allow receive_sender="*"/>
     <allow own="*"/>
   </policy>
 </busconfig>
@@ -127,12 +130,12 @@ class GnomeSession(DesktopSession):
         # one they cannot serve and offer their settings only.
         self.env.update(GSETTINGS_BACKEND="keyfile", XDG_CURRENT_DESKTOP="GNOME",
                         XDG_SESSION_TYPE="wayland")
-        self.dialog_steps = []
         services = os.path.join(self.workdir, "services")
         os.makedirs(services)
         self.bus_config = os.path.join(self.workdir, "bus.conf")
         with open(self.bus_config, "w") as f:
-            f.write(BUS_CONFIG.format(folder=self.workdir, services=services))
+            f.write(BUS_CONFIG.format(type="session", listen=f"unix:tmpdir={self.workdir}",
+                                      services=services))
 
     def _bus_arguments(self):
         return ["--config-file", self.bus_config]
@@ -272,6 +275,22 @@ class GnomeSession(DesktopSession):
         if after[0] != first[0]:
             raise AssertionError("the keys changed the kind box too")
 
+    def wait_for_refreshes(self, window, count=2, timeout_ms=3000):
+        """Returns once the credit label has changed colour `count` times (ten
+        a second, on the loop that runs the ticks too), from grabs of the
+        clicker's window: the screen that x-sample reads is not there on a
+        rootless Xwayland."""
+        seen = [self.grab(window, "标签7"), 0]
+
+        def changed():
+            now = self.grab(window, "标签7")
+            if now != seen[0]:
+                seen[0], seen[1] = now, seen[1] + 1
+            return seen[1] >= count
+
+        wait_until(changed, timeout_ms / 1000, f"the credit label to change {count} times",
+                   interval=0.02)
+
     def probe_click(self):
         """A left click of the test's own, through mutter."""
         self._input("Button", f"int32:{LEFT}", "boolean:true")
@@ -326,21 +345,28 @@ class GnomeSession(DesktopSession):
                                           None), timeout, "the remote desktop dialog")
         window = None if self.wayland_dialog() else wait_until(
             self.dialog_window, timeout, "the dialog's window")
-        what = "allow" if allow else "cancel"
+        self.answer_through_access("allow" if allow else "cancel", "remote-desktop",
+                                   lambda: self.answered(request), timeout)
+        return window
+
+    def answer_through_access(self, what, dialog, answered, timeout):
+        """Runs dialog_access.py WHAT DIALOG again until `answered()` (or,
+        without one, until it has pressed a button); its last words in the
+        error if that never comes."""
+        steps = []
 
         def answer():
-            if self.answered(request):
+            if answered is not None and answered():
                 return True
-            done = subprocess.run(["/usr/bin/python3", DIALOG_ACCESS, what], env=self.env,
-                                  capture_output=True, text=True, timeout=20)
-            self.dialog_steps.append(done.stdout.strip() or done.stderr.strip()[-200:])
-            return False
+            done = subprocess.run(["/usr/bin/python3", DIALOG_ACCESS, what, dialog],
+                                  env=self.env, capture_output=True, text=True, timeout=20)
+            steps.append(done.stdout.strip() or done.stderr.strip()[-200:])
+            return answered is None and steps[-1].startswith("pressed")
 
         try:
-            wait_until(answer, timeout, "the dialog's answer", interval=0.5)
+            wait_until(answer, timeout, f"the {dialog} dialog's answer", interval=0.5)
         except AssertionError as e:
-            raise AssertionError(f"{e}; the dialog seen as {self.dialog_steps[-3:]}") from None
-        return window
+            raise AssertionError(f"{e}; the dialog seen as {steps[-3:]}") from None
 
     def clicker_calls(self, member):
         """The clicker copies' calls of MEMBER to the portal, told from other
@@ -447,19 +473,6 @@ class StandInSession(GnomeSession):
         self.dbus(PORTAL, PORTAL_PATH, f"{INPUT}.Activate", f"string:{shortcut}")
 
 
-SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 SHORTCUTS_PROVIDER = "/usr/libexec/gnome-control-center-global-shortcuts-provider"
 
 
@@ -491,7 +504,8 @@ class ShellSession(GnomeSession):
         socket = os.path.join(self.workdir, "system_bus_socket")
         self.system_bus_config = os.path.join(self.workdir, "system-bus.conf")
         with open(self.system_bus_config, "w") as f:
-            f.write(SYSTEM_BUS_CONFIG.format(socket=socket))
+            f.write(BUS_CONFIG.format(type="system", listen=f"unix:path={socket}",
+                                      services=os.path.join(self.workdir, "services")))
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + socket
 
     def _start_bus(self):
@@ -543,19 +557,7 @@ class ShellSession(GnomeSession):
     def answer_shortcuts_dialog(self, allow=True, timeout=30):
         """Presses Add, or Cancel, in the provider's dialog, through the
         accessibility bus."""
-        steps = []
-
-        def answer():
-            done = subprocess.run(["/usr/bin/python3", DIALOG_ACCESS,
-                                   "allow" if allow else "cancel", "shortcuts"],
-                                  env=self.env, capture_output=True, text=True, timeout=20)
-            steps.append(done.stdout.strip() or done.stderr.strip()[-200:])
-            return steps[-1].startswith("pressed")
-
-        try:
-            wait_until(answer, timeout, "the shortcuts dialog's answer", interval=0.5)
-        except AssertionError as e:
-            raise AssertionError(f"{e}; the dialog seen as {steps[-3:]}") from None
+        self.answer_through_access("allow" if allow else "cancel", "shortcuts", None, timeout)
 
     def _wait_mapped(self, wev):
         """gnome-shell maps wev at wev's own size without the focus: one

@@ -176,7 +176,7 @@ class GnomePortalRefusalTest(GnomeTestCase):
         wait_until(refusals, 10, "the refusal on standard error")
         if xtest_asks:
             self.assertIn("no clicks", refusals()[0])
-            time.sleep(1)  # twenty ticks' time, for clicks that must not come
+            session.wait_for_refreshes(clicker.window, 10, 10000)  # 20 ticks' time at 50 ms
             self.assertEqual(target.log.presses(), [], "no click through XTest")
         else:
             self.assertIn(REFUSED, refusals()[0])
@@ -186,7 +186,7 @@ class GnomePortalRefusalTest(GnomeTestCase):
         before = len(target.log.presses())
         self.assertEqual(session.command("--start"), (0, ""))
         if xtest_asks:
-            time.sleep(1)
+            session.wait_for_refreshes(clicker.window, 10, 10000)
             self.assertEqual(len(target.log.presses()), before)
         else:
             wait_until(lambda: len(target.log.presses()) >= before + 5, 20, "clicks again")
