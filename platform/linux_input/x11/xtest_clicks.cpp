@@ -23,7 +23,6 @@
 #include <vector>
 
 #include <sys/socket.h>
-#include <sys/types.h>
 
 #include "platform/linux_input/providers.h"
 #include "platform/linux_input/repeated_press.h"
@@ -223,10 +222,8 @@ class XTestInjection : public ClickInjection {
     }
 };
 
-}  // namespace
-
-namespace {
-
+// A process's command line and parent, as /proc has them: how the X server
+// of our connection, or the compositor that started it, was started.
 std::vector<std::string> commandLine(pid_t pid) {
     std::vector<std::string> arguments;
     std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
