@@ -13,16 +13,17 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/linux_input/providers.h"
 #include "platform/linux_input/repeated_press.h"
@@ -222,26 +223,40 @@ class XTestInjection : public ClickInjection {
     }
 };
 
-// A process's command line and parent, as /proc has them: how the X server
-// of our connection, or the compositor that started it, was started.
+// A file of /proc, whole, or "" when it cannot be read: the process may end
+// while it is read. Plain reads, no streams: a stream's failed read throws,
+// and nothing here may end the program.
+std::string procFile(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(fd);
+    return text;
+}
+
+// How the X server of our connection, or the compositor that started it,
+// was started: a process's command line, and its parent.
 std::vector<std::string> commandLine(pid_t pid) {
+    const std::string text = procFile("/proc/" + std::to_string(pid) + "/cmdline");
     std::vector<std::string> arguments;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    for (std::string argument; std::getline(file, argument, '\0');) arguments.push_back(argument);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\0', at), text.size());
+        arguments.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
     return arguments;
 }
 
 pid_t parentOf(pid_t pid) {
     // /proc/PID/stat: "pid (name) state ppid ...", the name may hold spaces.
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(file), {}};
+    const std::string stat = procFile("/proc/" + std::to_string(pid) + "/stat");
     const auto end = stat.rfind(')');
     if (end == std::string::npos) return 0;
-    std::istringstream rest(stat.substr(end + 1));
     char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    return parent;
+    int parent = 0;
+    return std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
 }
 
 }  // namespace
@@ -268,13 +283,20 @@ bool xtestAsksThePortal() {
                    arguments.end();
     };
     if (serves(peer.pid)) return true;
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", failed)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (parentOf(std::stoi(pid)) == peer.pid && serves(std::stoi(pid))) return true;
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(processes)) {
+        char* rest = nullptr;
+        const long pid = std::strtol(entry->d_name, &rest, 10);
+        if (pid <= 0 || *rest != '\0') continue;
+        if (parentOf(static_cast<pid_t>(pid)) == peer.pid && serves(static_cast<pid_t>(pid))) {
+            found = true;
+            break;
+        }
     }
-    return false;
+    ::closedir(processes);
+    return found;
 }
 
 ClickInjection* xtestInjection() {
