@@ -9,7 +9,9 @@
 //   Key(u KEYSYM, b PRESSED)  an X keysym, for a key the desktop itself takes
 // Modes:
 //   mutter-remote input --out LOG  owns com.brivolt.MutterRemote, the methods
-//       on object /, beside the desktop's real portal. Logs "ready".
+//       on object /, beside the desktop's real portal. Logs "ready" once
+//       mutter owns its remote desktop service (it takes its bus names a
+//       while after it has started its first client).
 //   mutter-remote portal --out LOG  the portal stand-in, for what the real
 //       portal of this machine cannot do: stands in for the desktop portal's
 //       remote desktop interface (org.freedesktop.portal.RemoteDesktop, as the
@@ -42,6 +44,7 @@
 #include <QMap>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -79,6 +82,10 @@ class TestInput {
         const QString mutterMethod = calls.value(message.member());
         if (mutterMethod.isEmpty()) return false;
         if (session_.isEmpty()) session_ = startMutterSession(bus_);
+        if (session_.isEmpty()) {
+            bus_.send(message.createErrorReply(QDBusError::Failed, "mutter gave no session"));
+            return true;
+        }
         QDBusMessage call =
             QDBusMessage::createMethodCall(kMutter, session_, kMutterSession, mutterMethod);
         call.setArguments(message.arguments());
@@ -289,6 +296,15 @@ int usage() {
     return 2;
 }
 
+// True once mutter owns its remote desktop service, waiting up to 20 s.
+bool waitForMutter(QDBusConnection& bus) {
+    for (int tries = 0; tries < 200; ++tries) {
+        if (bus.interface()->isServiceRegistered(kMutter)) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 int terminationPipe[2];
 
 void onTerminate(int) {
@@ -327,6 +343,10 @@ int main(int argc, char** argv) {
     QSocketNotifier terminated(terminationPipe[0], QSocketNotifier::Read);
     QObject::connect(&terminated, &QSocketNotifier::activated, &application,
                      &QCoreApplication::quit);
+    if (!waitForMutter(bus)) {
+        std::fprintf(stderr, "mutter-remote: no %s on the bus\n", qPrintable(kMutter));
+        return 1;
+    }
     log.write("ready\n");
     log.flush();
     return application.exec();
