@@ -153,10 +153,22 @@ class GnomeSession(DesktopSession):
 
     def _start_input(self):
         self.input_log = LineLog(os.path.join(self.artifacts, "input.log"))
-        self.spawn([tool("mutter-remote"), "input", "--out", self.input_log.path], "input")
-        wait_until(self.input_log.lines, 10, "the test's input to be ready")
+        self._wait_ready(self.spawn([tool("mutter-remote"), "input", "--out",
+                                     self.input_log.path], "input"), self.input_log)
         self.input_path = "/"
         self.wake_keyboard()
+
+    @staticmethod
+    def _wait_ready(remote, log):
+        """Until mutter-remote has logged its first line: it does once mutter
+        owns its remote desktop service, which on a loaded machine may come
+        after mutter has started its first client."""
+        def ready():
+            if not remote.running():
+                raise AssertionError(f"mutter-remote ended: {remote.stderr()[-2000:]}")
+            return log.lines()
+
+        wait_until(ready, 30, f"{remote.name} to be ready")
 
     # What the bus monitor records.
     monitored = ["type='method_call',interface='org.freedesktop.portal.RemoteDesktop'",
@@ -460,9 +472,11 @@ class StandInSession(GnomeSession):
 
     def _start_portal(self):
         self.portal_log = LineLog(os.path.join(self.artifacts, "portal.log"))
-        self.spawn([tool("mutter-remote"), "portal", "--out", self.portal_log.path]
-                   + (["--global-shortcuts"] if self.global_shortcuts else []), "portal")
-        wait_until(lambda: self.portal_log.lines(), 10, "the portal stand-in to be ready")
+        arguments = ["portal", "--out", self.portal_log.path]
+        if self.global_shortcuts:
+            arguments.append("--global-shortcuts")
+        self._wait_ready(self.spawn([tool("mutter-remote"), *arguments], "portal"),
+                         self.portal_log)
         self.wake_keyboard()
 
     def portal_steps(self):
