@@ -30,7 +30,7 @@
 //       names with method Activate(s ID) of com.brivolt.MutterRemote.
 //       The methods above are on the portal's object,
 //       /org/freedesktop/portal/desktop.
-// Exit status: 0 done, 1 mutter's service refused, 2 usage.
+// Exit status: 0 done, 1 the bus refused our name or mutter never came, 2 usage.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
