@@ -192,8 +192,13 @@ class SwayChromiumTest(ChromiumCases, ClickerTestCase):
         wait_until(lambda: self.page.counters()["down"] - before["down"] >= tick_count * per_tick,
                    tick_count * rate_ms / 1000 + 10, f"{tick_count} ticks at the page")
         self.session.key("F8")
-        seen = BrowserClicks(before, self.page.settled(quiet=1.5 * rate_ms / 1000 + 0.3))
-        self.assertEqual(seen.presses % per_tick, 0, f"whole ticks: {seen.details}")
+        # A tick under way at F8 still comes. The page's counters show in its
+        # title, written on a 20 ms timer, which a loaded machine can hold up
+        # for some hundred milliseconds: a second with nothing new.
+        seen = BrowserClicks(before, self.page.settled(quiet=1.5 * rate_ms / 1000 + 1))
+        self.assertEqual(seen.presses % per_tick, 0,
+                         f"whole ticks: {seen.presses} presses, {seen.releases} releases, "
+                         f"click counts {seen.details}")
         self.ticks_sent = seen.presses // per_tick
         return seen
 
