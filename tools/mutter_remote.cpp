@@ -9,9 +9,7 @@
 //   Key(u KEYSYM, b PRESSED)  an X keysym, for a key the desktop itself takes
 // Modes:
 //   mutter-remote input --out LOG  owns com.brivolt.MutterRemote, the methods
-//       on object /, beside the desktop's real portal. Logs "ready" once
-//       mutter owns its remote desktop service (it takes its bus names a
-//       while after it has started its first client).
+//       on object /, beside the desktop's real portal. Logs "ready".
 //   mutter-remote portal --out LOG  the portal stand-in, for what the real
 //       portal of this machine cannot do: stands in for the desktop portal's
 //       remote desktop interface (org.freedesktop.portal.RemoteDesktop, as the
@@ -30,7 +28,7 @@
 //       names with method Activate(s ID) of com.brivolt.MutterRemote.
 //       The methods above are on the portal's object,
 //       /org/freedesktop/portal/desktop.
-// Exit status: 0 done, 1 the bus refused our name or mutter never came, 2 usage.
+// Exit status: 0 done, 1 mutter's service refused, 2 usage.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -44,7 +42,6 @@
 #include <QMap>
 #include <QSet>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -296,15 +293,6 @@ int usage() {
     return 2;
 }
 
-// True once mutter owns its remote desktop service, waiting up to 20 s.
-bool waitForMutter(QDBusConnection& bus) {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (bus.interface()->isServiceRegistered(kMutter)) return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
 int terminationPipe[2];
 
 void onTerminate(int) {
@@ -343,10 +331,6 @@ int main(int argc, char** argv) {
     QSocketNotifier terminated(terminationPipe[0], QSocketNotifier::Read);
     QObject::connect(&terminated, &QSocketNotifier::activated, &application,
                      &QCoreApplication::quit);
-    if (!waitForMutter(bus)) {
-        std::fprintf(stderr, "mutter-remote: no %s on the bus\n", qPrintable(kMutter));
-        return 1;
-    }
     log.write("ready\n");
     log.flush();
     return application.exec();

@@ -152,23 +152,25 @@ class GnomeSession(DesktopSession):
         self._start_portal()
 
     def _start_input(self):
-        self.input_log = LineLog(os.path.join(self.artifacts, "input.log"))
-        self._wait_ready(self.spawn([tool("mutter-remote"), "input", "--out",
-                                     self.input_log.path], "input"), self.input_log)
+        self.input_log = self._start_remote("input", "input")
         self.input_path = "/"
         self.wake_keyboard()
 
-    @staticmethod
-    def _wait_ready(remote, log):
-        """Until mutter-remote has logged its first line: it does once mutter
-        owns its remote desktop service, which on a loaded machine may come
-        after mutter has started its first client."""
+    def _start_remote(self, name, mode, *options):
+        """tools/mutter-remote in MODE, once mutter owns its remote desktop
+        service (it takes its bus names a while after it has started its
+        first client, later still on a loaded machine); its log once ready."""
+        self.wait_for_name("org.gnome.Mutter.RemoteDesktop")
+        log = LineLog(os.path.join(self.artifacts, name + ".log"))
+        remote = self.spawn([tool("mutter-remote"), mode, "--out", log.path, *options], name)
+
         def ready():
             if not remote.running():
                 raise AssertionError(f"mutter-remote ended: {remote.stderr()[-2000:]}")
             return log.lines()
 
-        wait_until(ready, 30, f"{remote.name} to be ready")
+        wait_until(ready, 10, f"mutter-remote {mode} to be ready")
+        return log
 
     # What the bus monitor records.
     monitored = ["type='method_call',interface='org.freedesktop.portal.RemoteDesktop'",
@@ -471,12 +473,8 @@ class StandInSession(GnomeSession):
         self.input_path = PORTAL_PATH
 
     def _start_portal(self):
-        self.portal_log = LineLog(os.path.join(self.artifacts, "portal.log"))
-        arguments = ["portal", "--out", self.portal_log.path]
-        if self.global_shortcuts:
-            arguments.append("--global-shortcuts")
-        self._wait_ready(self.spawn([tool("mutter-remote"), *arguments], "portal"),
-                         self.portal_log)
+        self.portal_log = self._start_remote(
+            "portal", "portal", *(["--global-shortcuts"] if self.global_shortcuts else []))
         self.wake_keyboard()
 
     def portal_steps(self):
